@@ -1,0 +1,10 @@
+# quorvel_core(NAME folder DEPS ...): a static library of every .cpp in src/<folder>
+# (tag handlers, tags*.cpp, excluded: they belong to the engine library).
+function(quorvel_core name folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/tags[^/]*\\.cpp$")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()

@@ -1,0 +1,84 @@
+// Pack archives: the archive table, patches, nested archives and members read
+// through the CFile interface.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "fs/file.h"
+#include "save/serializer.h"
+
+namespace quorvel {
+
+class CPackFile : public CFile {
+public:
+    // Where one member lives: the archive file holding it, its first byte and size.
+    class CFileInfo : public ISerializable {
+    public:
+        std::string path;
+        int32_t offset = 0;
+        int32_t size = 0;
+        void serialize(CSerializer& serializer) override;
+        void deserialize(CSerializer& serializer) override;
+    };
+
+    // One loaded archive file (patch entries merged into the main archive's table).
+    class CArchive {
+    public:
+        std::string path;
+        std::unordered_map<std::string, CFileInfo> entries;
+        bool membersScrambled = false;
+        std::array<uint8_t, 20> memberKey{};
+    };
+
+    CPackFile() = default;
+    ~CPackFile() override;
+
+    std::shared_ptr<CFile> Clone(bool copyState) const override;
+    bool Open(const std::string& name) override;
+    size_t Read(void* buffer, size_t length) override;
+    int Seek(int64_t offset, int origin) override;
+    int64_t Tell() override;
+    int64_t GetSize() override;
+    int Close() override;
+
+    // Path of the archive the current member came from; empty for a plain file.
+    std::string GetArchivePath() const;
+    // Replaces names with every entry of the archive at path, patches included,
+    // sorted by name. True when the archive could not be loaded.
+    static bool ListArchive(const std::string& path, std::vector<std::string>& names);
+    // When set, Read returns the stored bytes without descrambling.
+    void SetRaw(bool raw) { m_raw = raw; }
+    // The archive object for path, loaded (with its patches unless isPatch) on
+    // first use and kept in the archive table. Empty on failure.
+    static std::shared_ptr<CArchive> LoadArchive(const std::string& path, bool isPatch);
+    static std::shared_ptr<CArchive> GetArchive(const std::string& path) { return LoadArchive(path, false); }
+
+protected:
+    CFileInfo m_member;
+    std::shared_ptr<CArchive> m_archive;
+    bool m_raw = false;
+};
+
+// The engine's file class: CPackFile plus magic paths (":alias\rest").
+class CQuorvelPackFile : public CPackFile {
+public:
+    std::shared_ptr<CFile> Clone(bool copyState) const override;
+    bool Open(const std::string& name) override;
+};
+
+// Process-wide state of the file layer.
+const std::string& GetPackPath();
+void SetPackPath(const std::string& path);
+void SetMagicPath(const std::string& alias, const std::string& directory);
+// Empties the archive table and the table of names known to be absent.
+void ClearArchiveCaches();
+
+// The engine's 20-byte archive index key, shared with quorvel-pack.
+const std::array<uint8_t, 20>& PackIndexKey();
+
+}  // namespace quorvel
