@@ -31,6 +31,7 @@ public:
     public:
         std::string path;
         std::unordered_map<std::string, CFileInfo> entries;
+        int version = 0;  // the digit of the archive's magic
         bool membersScrambled = false;
         std::array<uint8_t, 20> memberKey{};
     };
@@ -45,6 +46,10 @@ public:
     int64_t Tell() override;
     int64_t GetSize() override;
     int Close() override;
+
+    // Opens a member straight from an archive object, skipping plain files and
+    // the resolution order (tools read archives this way). True on failure.
+    bool OpenMember(const std::shared_ptr<CArchive>& archive, const std::string& name);
 
     // Path of the archive the current member came from; empty for a plain file.
     std::string GetArchivePath() const;
