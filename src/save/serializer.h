@@ -5,12 +5,15 @@
 // tagged item starts. Two framings exist:
 //  - tabled: the items, then an index of scopes (u32 count; per scope: u32
 //    start, u32 entry count, entries of u32 tag and u32 offset), then the u32
-//    offset of that index as the last 4 bytes. Save files and archive indexes
-//    of versions 6 to 9 use it.
+//    offset of that index as the last 4 bytes. Scopes are listed in the order
+//    they closed: inner objects before the objects holding them, the root
+//    last. Entry offsets count from the start of the payload. Save files and
+//    archive indexes of versions 6 to 9 use it.
 //  - sequential: each scope starts with its own entry table (u32 count, pairs of
-//    u32 tag and u32 offset relative to the scope's fields); an object is
-//    prefixed by the u32 length of its table and fields. Archive indexes of
-//    versions 1 to 5 use it.
+//    u32 tag and u32 offset); the offsets count from the first byte after that
+//    table, where the scope's fields begin. An object is prefixed by the u32
+//    length of its table and fields. The root is its table, then its fields.
+//    Archive indexes of versions 1 to 5 use it.
 // Reading with tags on looks each item up by tag in the current scope (an
 // absent item leaves its target untouched); reading with tags off, and reading
 // any item of tag 0 (container elements), decodes at the current position.
@@ -43,7 +46,10 @@ public:
     virtual void deserialize(CSerializer& serializer) = 0;
 };
 
-// Writes and reads values held in type-erased holders.
+// Writes and reads values held in type-erased holders. An extension writes
+// the value's u32 type code under CSerializer::kValueTypeTag and then its
+// payload as one object under CSerializer::kValuePayloadTag; on reading the
+// serializer reads the code itself and the extension reads the payload object.
 class ISerializerExtension {
 public:
     virtual ~ISerializerExtension() = default;
@@ -57,6 +63,9 @@ enum class Framing { Tabled, Sequential };
 
 class CSerializer {
 public:
+    static constexpr uint32_t kValueTypeTag = 10;
+    static constexpr uint32_t kValuePayloadTag = 5;
+
     // A serializer for writing, in the given framing.
     explicit CSerializer(Framing framing = Framing::Tabled, size_t capacity = 0);
 
@@ -68,7 +77,8 @@ public:
     bool isWriting() const { return m_writing; }
     Framing framing() const { return m_framing; }
 
-    // Tag handling off: every read decodes at the current position.
+    // Tag handling off: every read decodes at the current position, and
+    // writing records no entries (such a payload reads back only in order).
     void setTagsEnabled(bool enabled) { m_tagsEnabled = enabled; }
     bool tagsEnabled() const { return m_tagsEnabled; }
 
@@ -85,7 +95,10 @@ public:
     bool item(uint32_t tag, float& value);
     bool item(uint32_t tag, std::string& value);
     bool object(uint32_t tag, ISerializable& value);
+    // A value no extension claims writes nothing and answers false.
     bool value(uint32_t tag, std::any& value);
+    // Type-erased values through item() too, so containers of them work.
+    bool item(uint32_t tag, std::any& v) { return value(tag, v); }
 
     // Sequences and maps: a u32 count, then the elements with tag 0. Elements
     // may be primitives, strings, objects (types derived from ISerializable)
@@ -109,43 +122,99 @@ public:
     uint32_t position() const;
 
 private:
-    struct Scope {
+    struct Entry {
+        uint32_t tag = 0;
+        uint32_t offset = 0;
+    };
+
+    // Writing: a scope still open. Entries keep the order their tags were
+    // first written in; a tag written again takes its new offset in place.
+    struct OpenScope {
+        uint32_t start = 0;  // stream offset of its first item
+        std::vector<Entry> entries;
+        std::unordered_map<uint32_t, size_t> slots;  // tag -> index in entries
+    };
+    struct ClosedScope {
         uint32_t start = 0;
-        std::unordered_map<uint32_t, uint32_t> entries;  // tag -> item offset
-        std::vector<std::pair<uint32_t, uint32_t>> order; // write order, for the index
-        // Sequential writing: the scope's own fields, assembled apart.
-        CBinaryStream fields;
+        std::vector<Entry> entries;
+    };
+
+    // Reading, tabled: a scope of the index. Its entries are m_entries[first,
+    // first + count), sorted by tag.
+    struct IndexedScope {
+        uint32_t start = 0;
+        uint32_t first = 0;
+        uint32_t count = 0;
+    };
+    // Reading: a scope being read.
+    struct Frame {
+        uint32_t base = 0;  // added to entry offsets
+        uint32_t end = 0;   // reads stay below this
+        uint32_t first = 0;
+        uint32_t count = 0;
     };
 
     template <class C> bool sequence(uint32_t tag, C& container);
-    template <class T> bool element(T& value);
+    template <class T> bool element(T& value) { return item(0, value); }
+    // The fewest bytes an element of type T can take, to bound counts.
+    template <class T> static constexpr size_t minimumSize();
 
     // Positions the reader for an item of tag; false when absent.
     bool seekItem(uint32_t tag);
     // Writing: records tag at the current position of the current scope.
     void recordTag(uint32_t tag);
+    void recordTagAt(uint32_t tag, size_t position);
+    // Reading, within the current scope; false (nothing moved) when short.
     bool readBytes(void* out, size_t n);
+    bool readU32(uint32_t& value);
     void writeBytes(const void* in, size_t n);
     template <class T> bool primitive(uint32_t tag, T& value);
-    // Caps element counts by what the rest of the payload could hold.
-    bool plausibleCount(uint32_t count) const;
+    // Caps element counts by what the rest of the current scope could hold.
+    bool plausibleCount(uint32_t count, size_t minimumSize) const;
+    bool lookup(uint32_t tag, uint32_t& offset) const;
+    size_t remainingInScope() const;
+    // Moves the reader back to position on destruction unless kept.
+    class PositionGuard;
 
-    CBinaryStream& out();
+    bool readObject(uint32_t tag, ISerializable& value);
+    bool enterTabled(uint32_t tag);
+    bool enterSequential(uint32_t tag, uint32_t& end);
+    // Tabled: the first scope not entered yet at index >= from.
+    size_t nextFree(size_t from);
+    void markEntered(size_t index);
+    void appendSortedEntries(std::vector<Entry>& entries);
+    void resetReading();
 
     bool m_writing = true;
     Framing m_framing = Framing::Tabled;
     bool m_tagsEnabled = true;
     CBinaryStream m_stream;
-    std::vector<Scope> m_open;        // the open scopes, root first
-    std::vector<Scope> m_closed;      // writing, tabled: closed scopes in close order
-    std::vector<Scope> m_pending;     // reading, tabled: scopes still to enter, ascending start
-    size_t m_nextPending = 0;
+    std::vector<OpenScope> m_open;      // writing: the open scopes, root first
+    std::vector<ClosedScope> m_closed;  // writing, tabled: closed scopes in close order
+    std::vector<IndexedScope> m_scopes; // reading, tabled: ascending start
+    std::vector<uint32_t> m_free;       // reading, tabled: next-not-entered links
+    size_t m_cursor = 0;                // reading, tabled: after the last scope entered
+    uint32_t m_itemsEnd = 0;            // reading, tabled: where the index begins
+    std::vector<Entry> m_entries;       // reading: entry tables, per scope sorted by tag
+    std::vector<Frame> m_frames;        // reading: the open scopes, root first
+    // Reading a value: its payload object is the one right after its type
+    // code, at this depth, whatever tag 5 points at.
+    struct {
+        bool armed = false;
+        size_t depth = 0;
+        uint32_t position = 0;
+    } m_valuePayload;
     std::vector<std::shared_ptr<ISerializerExtension>> m_extensions;
 };
 
 // ---- container templates ----------------------------------------------------
 
-template <class T> bool CSerializer::element(T& value) { return item(0, value); }
+template <class T> constexpr size_t CSerializer::minimumSize()
+{
+    if constexpr (std::is_arithmetic_v<T>) return sizeof(T) == 1 ? 1 : 4;
+    else if constexpr (std::is_base_of_v<ISerializable, T>) return 0;  // bounded by the scopes instead
+    else return 4;  // strings, containers and values start with a u32
+}
 
 template <class C> bool CSerializer::sequence(uint32_t tag, C& container)
 {
@@ -156,14 +225,19 @@ template <class C> bool CSerializer::sequence(uint32_t tag, C& container)
         for (auto& e : container) element(e);
         return true;
     }
+    uint32_t start = position();
     if (!seekItem(tag)) return false;
     uint32_t count = 0;
-    if (!item(0, count) || !plausibleCount(count)) return false;
+    bool ok = item(0, count) && plausibleCount(count, minimumSize<typename C::value_type>());
     C result;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; ok && i < count; ++i) {
         typename C::value_type e{};
-        if (!element(e)) return false;
-        result.push_back(std::move(e));
+        ok = element(e);
+        if (ok) result.push_back(std::move(e));
+    }
+    if (!ok) {
+        m_stream.seek(start);
+        return false;
     }
     container = std::move(result);
     return true;
@@ -181,14 +255,19 @@ template <class T> bool CSerializer::item(uint32_t tag, std::set<T>& s)
         }
         return true;
     }
+    uint32_t start = position();
     if (!seekItem(tag)) return false;
     uint32_t count = 0;
-    if (!item(0, count) || !plausibleCount(count)) return false;
+    bool ok = item(0, count) && plausibleCount(count, minimumSize<T>());
     std::set<T> result;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; ok && i < count; ++i) {
         T e{};
-        if (!element(e)) return false;
-        result.insert(std::move(e));
+        ok = element(e);
+        if (ok) result.insert(std::move(e));
+    }
+    if (!ok) {
+        m_stream.seek(start);
+        return false;
     }
     s = std::move(result);
     return true;
@@ -207,15 +286,20 @@ template <class K, class V> bool CSerializer::item(uint32_t tag, std::map<K, V>&
         }
         return true;
     }
+    uint32_t start = position();
     if (!seekItem(tag)) return false;
     uint32_t count = 0;
-    if (!item(0, count) || !plausibleCount(count)) return false;
+    bool ok = item(0, count) && plausibleCount(count, minimumSize<K>() + minimumSize<V>());
     std::map<K, V> result;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; ok && i < count; ++i) {
         K key{};
         V v{};
-        if (!element(key) || !element(v)) return false;
-        result[std::move(key)] = std::move(v);
+        ok = element(key) && element(v);
+        if (ok) result[std::move(key)] = std::move(v);  // a repeated key: the later one counts
+    }
+    if (!ok) {
+        m_stream.seek(start);
+        return false;
     }
     m = std::move(result);
     return true;
