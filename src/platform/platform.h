@@ -72,6 +72,7 @@ constexpr int Startup = 0x0007;
 constexpr int Recent = 0x0008;
 constexpr int SendTo = 0x0009;
 constexpr int StartMenu = 0x000B;
+constexpr int MyDocuments = 0x000C;  // the shell's name for Personal
 constexpr int MyMusic = 0x000D;
 constexpr int MyVideo = 0x000E;
 constexpr int DesktopDirectory = 0x0010;
@@ -93,7 +94,9 @@ constexpr int System = 0x0025;
 constexpr int ProgramFiles = 0x0026;
 constexpr int MyPictures = 0x0027;
 constexpr int Profile = 0x0028;
+constexpr int ProgramFilesX86 = 0x002A;
 constexpr int ProgramFilesCommon = 0x002B;
+constexpr int ProgramFilesCommonX86 = 0x002C;
 constexpr int CommonTemplates = 0x002D;
 constexpr int CommonDocuments = 0x002E;
 constexpr int CommonMusic = 0x0035;
@@ -103,8 +106,9 @@ constexpr int Resources = 0x0038;
 }  // namespace csidl
 
 // The folder that stands for a Windows special-folder id, native form, without
-// a trailing slash (the mapping onto XDG folders is in docs/system-ini.md).
-// Empty when the id has no folder here.
+// a trailing slash (the mapping onto XDG folders is in docs/special-folders.md).
+// Flag bits above the id (0xFF00, such as CSIDL_FLAG_CREATE) are ignored; the
+// folder is not created. Empty when the id has no folder here.
 std::string SpecialFolder(int csidl);
 
 // ---- Files ----------------------------------------------------------------
