@@ -1,1 +1,4 @@
-int main() { return 0; }
+// The quorvel program.
+#include "app/entry.h"
+
+int main(int argc, char* argv[]) { return quorvel::QuorvelMain(argc, argv); }
