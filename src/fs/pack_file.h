@@ -34,6 +34,9 @@ public:
         int version = 0;  // the digit of the archive's magic
         bool membersScrambled = false;
         std::array<uint8_t, 20> memberKey{};
+        // The patch archives whose entries were merged in, by path: their
+        // members are read from their own files with their own keys.
+        std::unordered_map<std::string, std::shared_ptr<CArchive>> patches;
     };
 
     CPackFile() = default;
@@ -64,9 +67,19 @@ public:
     static std::shared_ptr<CArchive> GetArchive(const std::string& path) { return LoadArchive(path, false); }
 
 protected:
+    // Takes over this object's member on a handle of its own (Clone).
+    void CopyStateTo(CPackFile& clone) const;
+
     CFileInfo m_member;
     std::shared_ptr<CArchive> m_archive;
     bool m_raw = false;
+
+private:
+    // Opens entry (found in archive's table) and positions at its start.
+    bool OpenEntry(const std::shared_ptr<CArchive>& archive, const CFileInfo& entry, const std::string& name);
+
+    // Position of the stream in the file, kept here so reads need no ftell.
+    int64_t m_position = 0;
 };
 
 // The engine's file class: CPackFile plus magic paths (":alias\rest").
