@@ -59,7 +59,9 @@ bool MakeDirectory(const std::string& path);
 bool RemoveFile(const std::string& path);
 // Makes every directory leading to a file name, like the engine's save writer:
 // each backslash or slash ends a directory name, except a backslash that is the
-// second byte of a Shift_JIS double-byte character. Errors are ignored.
+// second byte of a Shift_JIS double-byte character (a name that is valid UTF-8 is
+// read as UTF-8, as NativePath reads it). A directory that exists under another
+// letter case is used rather than made again. Errors are ignored.
 void MakeDirectoriesFor(const std::string& fileName);
 
 // Windows special-folder ids that a game may name in SAVEPATH_CSIDL.
@@ -115,7 +117,8 @@ std::string SpecialFolder(int csidl);
 
 // Turns an engine name (backslashes, possibly relative to the current
 // directory) into the native form: every backslash becomes a slash, except the
-// second byte of a Shift_JIS double-byte character.
+// second byte of a Shift_JIS double-byte character. A name that is valid UTF-8
+// is read as UTF-8, where every backslash is a separator.
 std::string NativePath(std::string_view name);
 
 // Opens a file for binary reading by engine or native name. When the exact
