@@ -133,7 +133,6 @@ void CSerializer::resetReading()
     m_itemsEnd = 0;
     m_entries.clear();
     m_frames.clear();
-    m_valuePayload = {};
 }
 
 void CSerializer::appendSortedEntries(std::vector<Entry>& entries)
@@ -339,19 +338,20 @@ bool CSerializer::item(uint32_t tag, std::string& value)
     return guard.keep();
 }
 
-bool CSerializer::object(uint32_t tag, ISerializable& value)
+void CSerializer::openScope()
 {
-    if (!m_writing) return readObject(tag, value);
-    recordTag(tag);
     OpenScope scope;
     scope.start = static_cast<uint32_t>(m_stream.size());
     m_open.push_back(std::move(scope));
-    value.serialize(*this);
+}
+
+void CSerializer::closeScope()
+{
     OpenScope done = std::move(m_open.back());
     m_open.pop_back();
     if (m_framing == Framing::Tabled) {
         m_closed.push_back({done.start, std::move(done.entries)});
-        return true;
+        return;
     }
     // Sequential: the object's length and table go in front of its fields.
     size_t fields = m_stream.size() - done.start;
@@ -364,24 +364,38 @@ bool CSerializer::object(uint32_t tag, ISerializable& value)
     }
     std::vector<uint8_t> bytes = header.release();
     m_stream.insert(done.start, bytes.data(), bytes.size());
-    return true;
 }
 
-bool CSerializer::readObject(uint32_t tag, ISerializable& value)
+template <class F> bool CSerializer::readScope(uint32_t tag, F&& body)
 {
     if (m_frames.empty()) return false;
-    uint32_t end = 0;
     if (m_framing == Framing::Tabled) {
         if (!enterTabled(tag)) return false;
-        value.deserialize(*this);
+        bool ok = body();
         m_frames.pop_back();
-        return true;  // the reader goes on where the object's fields ended
+        return ok;  // the reader goes on where the object's fields ended
     }
+    uint32_t end = 0;
     if (!enterSequential(tag, end)) return false;
-    value.deserialize(*this);
+    bool ok = body();
     m_entries.resize(m_frames.back().first);
     m_frames.pop_back();
     m_stream.seek(end);
+    return ok;
+}
+
+bool CSerializer::object(uint32_t tag, ISerializable& value)
+{
+    if (!m_writing) {
+        return readScope(tag, [&] {
+            value.deserialize(*this);
+            return true;
+        });
+    }
+    recordTag(tag);
+    openScope();
+    value.serialize(*this);
+    closeScope();
     return true;
 }
 
@@ -395,10 +409,7 @@ bool CSerializer::enterTabled(uint32_t tag)
     // with tags off can offer.
     uint32_t start = 0;
     bool located = true;
-    if (m_valuePayload.armed && m_valuePayload.depth == m_frames.size()) {
-        m_valuePayload.armed = false;
-        start = m_valuePayload.position;
-    } else if (!m_tagsEnabled) {
+    if (!m_tagsEnabled) {
         located = false;
     } else if (tag == 0) {
         start = static_cast<uint32_t>(m_stream.position());
@@ -425,12 +436,7 @@ bool CSerializer::enterTabled(uint32_t tag)
 bool CSerializer::enterSequential(uint32_t tag, uint32_t& end)
 {
     PositionGuard guard(*this);
-    if (m_valuePayload.armed && m_valuePayload.depth == m_frames.size()) {
-        m_valuePayload.armed = false;
-        m_stream.seek(m_valuePayload.position);
-    } else if (!seekItem(tag)) {
-        return false;
-    }
+    if (!seekItem(tag)) return false;
     uint64_t lengthAt = m_stream.position();
     uint32_t length = 0, count = 0;
     if (!readU32(length) || !readU32(count)) return false;
@@ -460,34 +466,27 @@ bool CSerializer::value(uint32_t tag, std::any& value)
 {
     if (m_writing) {
         size_t at = m_stream.size();
+        openScope();
         for (auto& extension : m_extensions) {
             if (extension->writeValue(*this, value)) {
+                closeScope();
                 recordTagAt(tag, at);
                 return true;
             }
         }
+        m_open.pop_back();  // declined: nothing was written
         return false;
     }
-    // Every value of a scope writes its code under tag 10 and its payload under
-    // tag 5, each replacing the entry of the value before, so only the value's
-    // own position says where its code and its payload are.
-    PositionGuard guard(*this);
-    uint32_t code = 0;
-    if (!seekItem(tag) || !readU32(code)) return false;
-    auto saved = m_valuePayload;
-    m_valuePayload = {true, m_frames.size(), static_cast<uint32_t>(m_stream.position())};
     std::any result;
-    bool claimed = false;
-    for (auto& extension : m_extensions) {
-        if (extension->readValue(*this, code, result)) {
-            claimed = true;
-            break;
-        }
-    }
-    m_valuePayload = saved;
-    if (!claimed) return false;
-    value = std::move(result);
-    return guard.keep();
+    bool read = readScope(tag, [&] {
+        uint32_t code = 0;
+        if (!item(kValueTypeTag, code)) return false;
+        for (auto& extension : m_extensions)
+            if (extension->readValue(*this, code, result)) return true;
+        return false;
+    });
+    if (read) value = std::move(result);
+    return read;
 }
 
 }  // namespace quorvel

@@ -46,10 +46,11 @@ public:
     virtual void deserialize(CSerializer& serializer) = 0;
 };
 
-// Writes and reads values held in type-erased holders. An extension writes
-// the value's u32 type code under CSerializer::kValueTypeTag and then its
-// payload as one object under CSerializer::kValuePayloadTag; on reading the
-// serializer reads the code itself and the extension reads the payload object.
+// Writes and reads values held in type-erased holders. A value is a scope of
+// its own, like a saved object: inside it the extension writes the u32 type
+// code under CSerializer::kValueTypeTag and then its payload, by convention
+// one object under CSerializer::kValuePayloadTag. On reading the serializer
+// reads the code itself and the extension reads the payload.
 class ISerializerExtension {
 public:
     virtual ~ISerializerExtension() = default;
@@ -96,6 +97,8 @@ public:
     bool item(uint32_t tag, std::string& value);
     bool object(uint32_t tag, ISerializable& value);
     // A value no extension claims writes nothing and answers false.
+    // Having its own scope keeps the tags 10 and 5 of every value from
+    // replacing the items of those tags in the scope that holds the value.
     bool value(uint32_t tag, std::any& value);
     // Type-erased values through item() too, so containers of them work.
     bool item(uint32_t tag, std::any& v) { return value(tag, v); }
@@ -176,7 +179,10 @@ private:
     // Moves the reader back to position on destruction unless kept.
     class PositionGuard;
 
-    bool readObject(uint32_t tag, ISerializable& value);
+    void openScope();
+    void closeScope();
+    // Reading: enters the scope of the object of tag, runs body, leaves.
+    template <class F> bool readScope(uint32_t tag, F&& body);
     bool enterTabled(uint32_t tag);
     bool enterSequential(uint32_t tag, uint32_t& end);
     // Tabled: the first scope not entered yet at index >= from.
@@ -197,13 +203,6 @@ private:
     uint32_t m_itemsEnd = 0;            // reading, tabled: where the index begins
     std::vector<Entry> m_entries;       // reading: entry tables, per scope sorted by tag
     std::vector<Frame> m_frames;        // reading: the open scopes, root first
-    // Reading a value: its payload object is the one right after its type
-    // code, at this depth, whatever tag 5 points at.
-    struct {
-        bool armed = false;
-        size_t depth = 0;
-        uint32_t position = 0;
-    } m_valuePayload;
     std::vector<std::shared_ptr<ISerializerExtension>> m_extensions;
 };
 
