@@ -24,21 +24,15 @@ uint32_t LoadU32(const uint8_t* p)
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-// Random access to the archive file, refusing any range that leaves it.
+// Random access to the archive's bytes, refusing any range that leaves them.
 class CArchiveSource {
 public:
-    bool Open(const std::string& path)
-    {
-        if (m_file.Open(path)) return true;
-        m_size = m_file.GetSize();
-        return m_size < 0;
-    }
+    virtual ~CArchiveSource() = default;
     int64_t Size() const { return m_size; }
     bool ReadAt(int64_t offset, void* out, size_t length)
     {
         if (offset < 0 || offset > m_size || static_cast<uint64_t>(m_size - offset) < length) return true;
-        if (m_file.Seek(offset, 0) != 0) return true;
-        return m_file.Read(out, length) != length;
+        return Fetch(offset, out, length);
     }
     bool ReadU32(int64_t offset, uint32_t& value)
     {
@@ -48,9 +42,44 @@ public:
         return false;
     }
 
+protected:
+    // Copies a range already checked against Size(). True on failure.
+    virtual bool Fetch(int64_t offset, void* out, size_t length) = 0;
+    int64_t m_size = -1;
+};
+
+class CFileSource : public CArchiveSource {
+public:
+    bool Open(const std::string& path)
+    {
+        if (m_file.Open(path)) return true;
+        m_size = m_file.GetSize();
+        return m_size < 0;
+    }
+
+protected:
+    bool Fetch(int64_t offset, void* out, size_t length) override
+    {
+        if (m_file.Seek(offset, 0) != 0) return true;
+        return m_file.Read(out, length) != length;
+    }
+
 private:
     CFile m_file;
-    int64_t m_size = -1;
+};
+
+class CMemorySource : public CArchiveSource {
+public:
+    explicit CMemorySource(const CMemory& bytes) : m_bytes(bytes) { m_size = static_cast<int64_t>(bytes.size()); }
+
+protected:
+    bool Fetch(int64_t offset, void* out, size_t length) override
+    {
+        return m_bytes.Read(static_cast<size_t>(offset), out, length);
+    }
+
+private:
+    CMemory m_bytes;
 };
 
 // Where the archive starts inside its file: 0, or the base that an executable
@@ -164,12 +193,9 @@ bool ReadIndexed(CArchiveSource& source, int64_t indexStart, uint32_t indexSize,
     return ParseIndex(index, version, archive);
 }
 
-}  // namespace
-
-std::shared_ptr<CPackFile::CArchive> ReadArchiveFile(const std::string& path)
+// The header and index, wherever the bytes come from.
+std::shared_ptr<CPackFile::CArchive> ReadArchive(CArchiveSource& source, const std::string& path)
 {
-    CArchiveSource source;
-    if (source.Open(path)) return {};
     int64_t base = 0;
     if (FindBase(source, base)) return {};
     uint8_t magic[3];
@@ -184,6 +210,21 @@ std::shared_ptr<CPackFile::CArchive> ReadArchiveFile(const std::string& path)
                                         : ReadIndexed(source, base + 7, count, *archive);
     if (failed) return {};
     return archive;
+}
+
+}  // namespace
+
+std::shared_ptr<CPackFile::CArchive> ReadArchiveFile(const std::string& path)
+{
+    CFileSource source;
+    if (source.Open(path)) return {};
+    return ReadArchive(source, path);
+}
+
+std::shared_ptr<CPackFile::CArchive> ReadArchiveBytes(const CMemory& bytes, const std::string& path)
+{
+    CMemorySource source(bytes);
+    return ReadArchive(source, path);
 }
 
 }  // namespace quorvel

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "fs/memory.h"
 #include "fs/pack_file.h"
 
 namespace quorvel {
@@ -13,5 +14,9 @@ namespace quorvel {
 // for here. Empty on any failure; nothing is read outside the file and no
 // allocation is larger than the file.
 std::shared_ptr<CPackFile::CArchive> ReadArchiveFile(const std::string& path);
+
+// The same from bytes in memory, for fuzzing and tests. The archive object
+// names path as the file its members live in.
+std::shared_ptr<CPackFile::CArchive> ReadArchiveBytes(const CMemory& bytes, const std::string& path);
 
 }  // namespace quorvel

@@ -93,6 +93,9 @@ std::shared_ptr<CPackFile::CArchive> CPackFile::LoadArchive(const std::string& p
             if (!patch) continue;
             for (const auto& [name, info] : patch->entries) archive->entries[name] = info;
             archive->patches[patchPath] = patch;
+            // A patch loaded earlier as an archive of its own brought its own
+            // patches along; their entries must stay readable here too.
+            for (const auto& [from, source] : patch->patches) archive->patches[from] = source;
         }
     }
     tables.archives[path] = archive;

@@ -135,6 +135,18 @@ TEST_F(ArchiveTest, GapsInPatchNumbersDoNotStopTheScan)
     EXPECT_EQ(ReadMember("y.txt"), "last");
 }
 
+TEST_F(ArchiveTest, EveryListedMemberOpensWhenAPatchWasLoadedOnItsOwnFirst)
+{
+    Pack("root.pfs", 2, {{"x.txt", "base"}});
+    Pack("root.pfs.000", 9, {{"x.txt", "patch"}});
+    Pack("root.pfs.000.000", 5, {{"y.txt", "patch of the patch"}});
+    ASSERT_TRUE(CPackFile::GetArchive("root.pfs.000"));
+    std::vector<std::string> names;
+    ASSERT_FALSE(CPackFile::ListArchive("root.pfs", names));
+    for (const auto& name : names) EXPECT_NE(ReadMember(name), std::nullopt) << name;
+    EXPECT_EQ(ReadMember("x.txt"), "patch");
+}
+
 TEST_F(ArchiveTest, APlainFileBesideTheGameWins)
 {
     Pack("root.pfs", 4, {{"a.txt", "member"}, {"bg\\sky.png", "member sky"}});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "archive_fixture.h"
+#include "fs/archive_reader.h"
 #include "fs/pack_keys.h"
 
 namespace quorvel {
@@ -113,7 +114,9 @@ TEST_F(ReaderTest, ReadsHandAssembledIndexedArchives)
         auto archive = CPackFile::GetArchive("root.pfs");
         ASSERT_TRUE(archive);
         EXPECT_EQ(archive->membersScrambled, scrambled);
-        if (scrambled) EXPECT_EQ(archive->memberKey, KeyFromHex(c.digestHex));
+        if (scrambled) {
+            EXPECT_EQ(archive->memberKey, KeyFromHex(c.digestHex));
+        }
     }
 }
 
@@ -231,6 +234,7 @@ TEST_F(ReaderTest, RejectsDamagedAndHostileFiles)
         ClearArchiveCaches();
         Put("bad.pfs", c.file);
         EXPECT_EQ(CPackFile::LoadArchive("bad.pfs", true), nullptr);
+        EXPECT_EQ(ReadArchiveBytes(CMemory::FromBytes(std::vector<uint8_t>(c.file.begin(), c.file.end())), "m"), nullptr);
     }
 }
 
