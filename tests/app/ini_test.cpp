@@ -77,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"ShiftJisTextIsScannedByShiftJisRules",
                  "[WINDOWS]\nTITLE=\x93\xFA\x96\x7B\x8C\xEA\n\x95\x5C=1\n", std::nullopt,
                  {{"WINDOWS", "TITLE", "\x93\xFA\x96\x7B\x8C\xEA"}, {"WINDOWS", "\x95\x5C", "1"}}},
+        ScanCase{"ByteOrderMarkStartsAKey", "\xEF\xBB\xBF[WINDOWS]\nWIDTH=1\n", std::nullopt,
+                 {{"WINDOWS", "WIDTH", ""}, {"", "\xEF\xBB\xBF[WINDOWS]\nWIDTH", "1"}}},
         ScanCase{"TrailingLeadByteInAValue", "[W]\nk=\x82", Rule::ShiftJis, {{"W", "k", "\x82"}}},
         ScanCase{"TrailingLeadByteInAKey", "[W]\nk\xE3", Rule::Utf8, {{"W", "k\xE3", ""}}},
         ScanCase{"TrailingBackslashInASection", "[W]\nk=1\n[X\\", Rule::ShiftJis, {{"W", "k", "1"}, {"X", "", ""}}},
