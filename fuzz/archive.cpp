@@ -13,32 +13,21 @@
 
 namespace {
 
-// One scratch file per fuzzing process, for the members' reads.
+// One scratch file name per fuzzing process, for the members' reads. The file
+// is removed after each input: libFuzzer may end without running exit handlers.
 const std::string& ScratchPath()
 {
     static const std::string path = [] {
         std::random_device random;
         auto name = "quorvel-fuzz-archive-" + std::to_string(random()) + ".pfs";
-        std::string result = (std::filesystem::temp_directory_path() / name).string();
-        std::atexit([] { std::remove(ScratchPath().c_str()); });
-        return result;
+        return (std::filesystem::temp_directory_path() / name).string();
     }();
     return path;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void ReadEveryMember(const std::string& path)
 {
     using namespace quorvel;
-    // Most inputs fail in the header or index, which memory answers fastest.
-    if (!ReadArchiveBytes(CMemory::FromBytes(std::vector<uint8_t>(data, data + size)), "fuzz.pfs")) return 0;
-
-    const std::string& path = ScratchPath();
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return 0;
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
     ClearArchiveCaches();
     auto archive = CPackFile::LoadArchive(path, true);
     if (!archive) __builtin_trap();  // the file route must agree with the memory route
@@ -55,5 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         member.Read(buffer.data(), 3);
         member.Clone(true)->Read(buffer.data(), 3);
     }
+    ClearArchiveCaches();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace quorvel;
+    // Most inputs fail in the header or index, which memory answers fastest.
+    if (!ReadArchiveBytes(CMemory::FromBytes(std::vector<uint8_t>(data, data + size)), "fuzz.pfs")) return 0;
+
+    const std::string& path = ScratchPath();
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return 0;
+    std::fwrite(data, 1, size, out);
+    std::fclose(out);
+    ReadEveryMember(path);
+    std::remove(path.c_str());
     return 0;
 }
