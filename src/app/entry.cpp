@@ -121,9 +121,11 @@ std::string ChooseSaveDirectory(const CDynamicVariables& store)
     const std::string saveFolder = base + "/" + platform::NativePath(savePath);
 
     // Creating and deleting a file inside proves the whole chain of folders
-    // exists and is writable before the game needs it.
+    // exists and is writable before the game needs it. A player's own file
+    // of that name is left alone.
     const std::string dummy = saveFolder + "/dummy";
     platform::MakeDirectoriesFor(dummy);
+    if (OpensAsPlainFile(dummy)) return saveFolder;
     if (std::FILE* file = platform::OpenForWriting(dummy)) {
         std::fclose(file);
         platform::RemoveFile(dummy);

@@ -69,6 +69,9 @@ void CIni::Load(std::string_view text, CharRule rule)
 
     m_rule = rule;
     m_sections.clear();
+    // Editors on Windows start UTF-8 files with a byte-order mark; read as text
+    // it would swallow the first section header.
+    if (rule == CharRule::Utf8 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
 
     State state = State::LineStart;
     std::string sectionName, key, value;

@@ -173,6 +173,11 @@ TEST(Entry, SaveFolderIsCreated)
     EXPECT_EQ(Info({"-info", game.path()})["SaveDataPath"], game / "save/slot");
     EXPECT_TRUE(test::FileExists(game / "save/slot"));
     EXPECT_FALSE(test::FileExists(game / "save/slot/dummy"));
+
+    // A file of the player's that happens to bear the probe's name survives.
+    WriteFile(game / "save/slot/dummy", "keep me");
+    Info({"-info", game.path()});
+    EXPECT_EQ(test::ReadFile(game / "save/slot/dummy"), "keep me");
 }
 
 TEST(Entry, SaveFolderBelowASpecialFolder)
