@@ -24,6 +24,9 @@ struct ScanCase {
     std::vector<Lookup> lookups;
 };
 
+// Test listings name the case instead of dumping its bytes.
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
 class IniScan : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(IniScan, Lookups)
