@@ -133,6 +133,15 @@ std::FILE* OpenForReading(std::string_view name);
 // itself is created under the given spelling when it does not exist.
 std::FILE* OpenForWriting(std::string_view name);
 
+// The last-write time of a file, in seconds since 1970-01-01 00:00 UTC. The
+// name is found as OpenForReading finds it. True on failure.
+bool FileWriteTime(std::string_view name, int64_t& seconds);
+
+// Renames the file from onto to, replacing a file of that name in one step (a
+// reader sees the old file or the new one, never a part). Both names are found
+// as OpenForWriting finds them. True on failure.
+bool RenameFile(std::string_view from, std::string_view to);
+
 // Converts Shift_JIS bytes (code page 932) to UTF-8. Bytes that do not convert
 // become "?". Used for file names and for text that reaches the terminal.
 std::string ShiftJisToUtf8(std::string_view text);

@@ -219,6 +219,28 @@ bool RemoveFile(const std::string& path) {
     return Resolve(native, Missing::Fail, resolved) || unlink(resolved.c_str()) != 0;
 }
 
+bool FileWriteTime(std::string_view name, int64_t& seconds) {
+    std::string native = NativePath(name);
+    if (Unusable(native)) return true;
+    struct stat st{};
+    if (stat(native.c_str(), &st) != 0) {
+        std::string resolved;
+        if (errno != ENOENT || Resolve(native, Missing::Fail, resolved) || stat(resolved.c_str(), &st) != 0) return true;
+    }
+    seconds = static_cast<int64_t>(st.st_mtime);
+    return false;
+}
+
+bool RenameFile(std::string_view from, std::string_view to) {
+    std::string nativeFrom = NativePath(from);
+    std::string nativeTo = NativePath(to);
+    if (Unusable(nativeFrom) || Unusable(nativeTo)) return true;
+    std::string resolvedFrom;
+    std::string resolvedTo;
+    if (Resolve(nativeFrom, Missing::Fail, resolvedFrom) || Resolve(nativeTo, Missing::KeepLeaf, resolvedTo)) return true;
+    return std::rename(resolvedFrom.c_str(), resolvedTo.c_str()) != 0;
+}
+
 void MakeDirectoriesFor(const std::string& fileName) {
     std::string native = NativePath(fileName);
     size_t slash = native.rfind('/');
