@@ -1,0 +1,419 @@
+// CQuorvel: the engine object. It owns the variables, the script table, the
+// runner state, the tag table, the player modes and the random generator, and
+// runs one frame of game logic per Update.
+//
+// Later subsystems (input, stage, text, sound, save data, Lua, network) take
+// their places in the construction order of quorvel.cpp; until they exist the
+// runner asks them through the hook functions near the end of this class,
+// which answer as if nothing were showing, playing or loading.
+#pragma once
+
+#include <array>
+#include <cstdarg>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "app/caret.h"
+#include "platform/platform.h"
+#include "script/script_block.h"
+
+namespace quorvel {
+
+class CQuorvel;
+class CQuorvelVariables;
+
+// A tag handler. Several names may share one; a handler that must know which
+// name it runs under reads block.name. replaying is set while recorded tags
+// are replayed after loading; such handlers do not record themselves again.
+using TagHandler = void (*)(CQuorvel& engine, const CScriptBlock& block, bool replaying);
+
+class CQuorvel {
+public:
+    using CCaret = quorvel::CCaret;
+
+    // One loaded script: its blocks and its labels (label -> index of the
+    // block after the label).
+    struct CScript {
+        std::vector<CScriptBlock> blocks;
+        std::unordered_map<std::string, int32_t> labels;
+    };
+
+    // The questions the runner and the frame update ask about the player's
+    // keys. The input subsystem answers them from the devices and the key
+    // configuration; until it exists, and in tests, CSimulatedInput does.
+    class IInput {
+    public:
+        virtual ~IInput() = default;
+        // Called once per frame, before the stage and the runner look.
+        virtual void Update(uint32_t frameTime) = 0;
+        virtual bool isRoleTriggered(int role) = 0;
+        virtual bool isRoleDown(int role) = 0;
+        virtual bool isDecide(int key) = 0;
+        virtual bool isPush(int key) = 0;
+    };
+
+    // Roles and keys set by hand. What is triggered or pressed before an
+    // Update is seen during that Update and is gone after the next one; a held
+    // role stays down until released.
+    class CSimulatedInput : public IInput {
+    public:
+        void TriggerRole(int role) { m_pendingRoles.insert(role); }
+        void HoldRole(int role, bool down);
+        void PressKey(int key) { m_pendingKeys.insert(key); }
+
+        void Update(uint32_t frameTime) override;
+        bool isRoleTriggered(int role) override { return m_roles.count(role) != 0; }
+        bool isRoleDown(int role) override { return m_heldRoles.count(role) != 0 || m_roles.count(role) != 0; }
+        bool isDecide(int key) override { return m_keys.count(key) != 0; }
+        bool isPush(int key) override { return m_keys.count(key) != 0; }
+
+    private:
+        std::set<int> m_pendingRoles, m_roles, m_heldRoles;
+        std::set<int> m_pendingKeys, m_keys;
+    };
+
+    // The stored engine event blocks, in the order they are saved.
+    enum class EventBlock {
+        AutoModeIn, AutoModeOut, CommandSkipIn, CommandSkipOut, ControlSkipIn, ControlSkipOut,
+        HideIn, HideOut, BacklogIn, BacklogOut, WindowButton, DirectionChange, Count
+    };
+    // Names of Lua functions the engine calls at fixed points.
+    enum class LuaHandler { EnterFrame, ClickWaitIn, ClickWaitOut, Save, Load, DebugSkipOut, Count };
+
+    // Settings of the automode tag.
+    struct CAutoModeSettings {
+        bool stopByClick = true;
+        bool stopByStop = true;
+        std::vector<std::string> syncSe;  // effect channels that hold the auto-mode pause
+        // Per message layer: the automode tag that names its indicator layer.
+        std::map<std::string, CScriptBlock> indicators;
+    };
+
+    // The right-click routine: a script the player opens with role 1.
+    struct CRightClick {
+        bool allowed = false;
+        std::string file = "rclick.iet";
+        bool inside = false;
+        int32_t calls = 0;  // calls made inside the routine, not yet returned
+    };
+
+    // Frame update of the mode keys and the player requests of exec.
+    struct CRequests {
+        bool rightClick = false;
+        bool hide = false;
+        bool backlog = false;
+    };
+
+    // Builds the engine in its construction order and registers the tags.
+    CQuorvel();
+    ~CQuorvel();
+    CQuorvel(const CQuorvel&) = delete;
+    CQuorvel& operator=(const CQuorvel&) = delete;
+
+    // Prepares a start (reset false: the first start of the process, which
+    // also sets the start-up system variables) or a restart, then loads the
+    // macro files and the boot script (ini.Boot). Running begins at the next
+    // Update. True when the boot script could not be loaded.
+    bool Start(bool reset);
+
+    // One frame of game logic at frameTime (ms on the platform clock): input,
+    // the mode keys, then the runner until it waits or ends.
+    void Update(uint32_t frameTime);
+    uint32_t FrameTime() const { return m_frameTime; }
+
+    // ---- scripts ------------------------------------------------------------
+
+    // Loads a script file into the script table unless it is there already
+    // (under name, or name + ".iet"); parser errors are logged at level 1.
+    // resolved, when given, receives the name it is kept under. True when
+    // neither name could be opened.
+    bool LoadScript(const std::string& name, std::string* resolved = nullptr);
+    // The loaded script under name or name + ".iet"; nullptr when not loaded.
+    std::shared_ptr<const CScript> FindScript(const std::string& name) const;
+    // Forgets every loaded script; they load again when next used.
+    void DiscardScripts() { m_scripts.clear(); }
+    // Discards every loaded script and loads the macro files and the current
+    // file again (the debug reload).
+    void ReloadScripts();
+
+    // ---- the runner ---------------------------------------------------------
+
+    // Runs one block: "$" substitution of its parameters, the debug log, then
+    // its tag handler or, for a name not in the tag table, a macro call.
+    void ExecuteBlock(const CScriptBlock& block, bool replaying, int32_t line);
+    // Continues at label of file (empty file: the current one; empty label:
+    // its first block) from a fresh position. True when the file or the label
+    // does not exist; nothing changes then.
+    bool Jump(const std::string& file, const std::string& label);
+    // Pushes the position and a fresh local variable scope, then jumps. True on
+    // failure, with nothing pushed.
+    bool Call(const std::string& file, const std::string& label);
+    // Pops the call stack into the position and drops the local scope. True
+    // when the stack is empty.
+    bool Return();
+    // Runs a stored event handler tag (file/label/call/handler). Answers
+    // whether it moved the script position.
+    bool RunEventBlock(const CScriptBlock& tag);
+    // A layer's handler fired: run at once while running or in a click, stop
+    // or timed wait, otherwise queued until the wait ends. group 0 is a click
+    // and 1 a rollover; a handler that does not penetrate takes its group's
+    // one event per frame.
+    void PostLayerEvent(const CScriptBlock& tag, int group, bool penetrate);
+
+    // Changes the status with its side effects; ignored while frozen (13).
+    void SetStatus(int32_t status);
+    // Back to the previous status; runs the layer events that waited for it.
+    void RestoreStatus();
+
+    CCaret& Caret() { return m_caret; }
+    const CCaret& Caret() const { return m_caret; }
+    std::vector<CCaret>& CallStack() { return m_callStack; }
+    int32_t Status() const { return m_caret.m_status; }
+    // Refreshes the saved block copy of the position and of every call-stack
+    // frame from the block now at its index (before a save).
+    void RefreshSavedBlocks();
+
+    CScriptBlock& GetEventBlock(EventBlock which) { return m_eventBlocks[static_cast<size_t>(which)]; }
+    void RunEvent(EventBlock which);
+
+    // Key-press handlers of setonpush: key code -> stored tag.
+    std::map<int32_t, CScriptBlock>& PushHandlers(bool keyRepeat) { return keyRepeat ? m_pushRepeatHandlers : m_pushHandlers; }
+
+    // ---- macros and already-read tracking ----------------------------------
+
+    std::vector<std::string>& MacroFiles() { return m_macroFiles; }
+    void SetReadTracking(bool on) { m_readTracking = on; }
+    bool ReadTracking() const { return m_readTracking; }
+    bool IsRead(const std::string& file, int32_t index) const;
+    // The read table as saved in saveg.dat: file -> block indices.
+    std::map<std::string, std::set<int32_t>> ReadRecords() const;
+    void SetReadRecords(const std::map<std::string, std::set<int32_t>>& records);
+
+    // ---- player modes -------------------------------------------------------
+
+    // Turning on needs auto mode allowed unless forced.
+    void SetAutoMode(bool on, bool force);
+    bool AutoMode() const { return m_autoMode; }
+    void SetAutoModeAllowed(bool allowed) { m_autoModeAllowed = allowed; }
+    bool AutoModeAllowed() const { return m_autoModeAllowed; }
+    CAutoModeSettings& AutoModeSettings() { return m_autoModeSettings; }
+    // With false, command skip and control skip stop.
+    void SetSkipAllowed(bool allowed);
+    bool SkipAllowed() const { return m_skipAllowed; }
+    // Turning on needs skip allowed unless forced.
+    void SetCommandSkip(bool on, bool force);
+    bool CommandSkip() const { return m_commandSkip; }
+    void SetControlSkip(bool on);
+    bool ControlSkip() const { return m_controlSkip; }
+    // Whether unread text may be skipped (skip unread).
+    void SetUnreadSkip(bool may) { m_unreadSkip = may; }
+    bool UnreadSkip() const { return m_unreadSkip; }
+    // Skip allowed and command or control skip on, or a debug skip running.
+    bool IsSkipActive() const;
+    bool DebugSkipActive() const { return m_debugSkipActive; }
+
+    CRightClick& RightClick() { return m_rightClick; }
+    CRequests& Requests() { return m_requests; }
+    void SetHideAllowed(bool allowed) { m_hideAllowed = allowed; }
+    void SetBacklogAllowed(bool allowed) { m_backlogAllowed = allowed; }
+    int32_t& AutosaveMode() { return m_autosaveMode; }
+
+    // ---- messages -----------------------------------------------------------
+
+    // Writes one log line when the debug mode is on and the debug level is at
+    // least level: two blanks per call depth, the message (at most 10240
+    // bytes), "\n". format is engine text (UTF-8 in our sources); it is put
+    // into the script character set before the arguments, which must already
+    // be script text, are formatted in.
+    void Log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void LogV(int level, const char* format, va_list arguments);
+    // A script error: "file(line): [tag key="value" ...] message" through Log.
+    // message is engine text (UTF-8 in our sources), put into the script
+    // character set.
+    void TagError(int level, const CScriptBlock& block, const std::string& message);
+    // The same with a message that is already script text (a Lua error text).
+    void TagErrorScriptText(int level, const CScriptBlock& block, const std::string& message);
+    // Engine text in the script character set: UTF-8 games take it as it is,
+    // Shift_JIS games get it converted ("?" for what does not convert).
+    std::string ScriptText(std::string_view engineText) const;
+    // Receives every line Log writes, in the script character set, after it
+    // is written (tests keep them).
+    void SetLogSink(std::function<void(const std::string& line)> sink) { m_logSink = std::move(sink); }
+
+    int32_t DebugMode() const { return m_debugMode; }
+    int32_t DebugLevel() const { return m_debugLevel; }
+    void SetDebugMode(int32_t mode) { m_debugMode = mode; }
+    void SetDebugLevel(int32_t level) { m_debugLevel = level; }
+
+    // ---- tags ---------------------------------------------------------------
+
+    void RegisterTag(const std::string& name, TagHandler handler);
+    TagHandler FindTag(const std::string& name) const;
+    // Registered names in registration order.
+    const std::vector<std::string>& TagNames() const { return m_tagNames; }
+
+    // ---- owned objects ------------------------------------------------------
+
+    CQuorvelVariables& Variables() { return *m_variables; }
+    // 0 Shift_JIS, 2 UTF-8 (from ini.Charset at the start).
+    int32_t ScriptCharset() const { return m_scriptCharset; }
+
+    IInput& Input() { return *m_input; }
+    // Replaces the input (the input subsystem, or a test's own).
+    void SetInput(std::unique_ptr<IInput> input) { m_input = std::move(input); }
+    // The simulated input, or nullptr when another input is installed.
+    CSimulatedInput* SimulatedInput() { return dynamic_cast<CSimulatedInput*>(m_input.get()); }
+
+    // The engine's MT19937 generator, seeded with the calendar time in seconds
+    // at construction.
+    std::mt19937& RandomGenerator() { return m_random; }
+    // The next 32-bit output.
+    uint32_t Random32() { return static_cast<uint32_t>(m_random()); }
+    // A value uniform over 0..65535: the high half of the next output.
+    int32_t Random16() { return static_cast<int32_t>(m_random() >> 16); }
+    void SeedRandom(uint32_t seed) { m_random.seed(seed); }
+
+    // A native library loaded by callnative, kept until the engine ends.
+    // nullptr when it cannot be loaded.
+    platform::LibraryHandle NativeLibrary(const std::string& module);
+
+    // An action to run at the next frame update, outside the running handler.
+    void Defer(std::function<void()> action) { m_deferred.push_back(std::move(action)); }
+
+    // Names of Lua functions called at fixed points (empty: none).
+    std::string& LuaHandlerName(LuaHandler which) { return m_luaHandlers[static_cast<size_t>(which)]; }
+
+    std::string& CurrentMessageLayer() { return m_currentMessageLayer; }
+
+private:
+    // The runner's part of a frame: blocks back to back until a wait or the end.
+    void RunScript();
+    // The wait checks of statuses 1, 3 and 4. True when the runner should look
+    // at its status again in this frame, false when the frame ends here.
+    bool CheckWait();
+    // The player keys of a click or stop wait. True when the position moved.
+    bool CheckPlayerKeys();
+    // Takes the next block of the file with already-read tracking.
+    void TrackRead(const std::string& file, int32_t index);
+    bool CallMacro(const CScriptBlock& block);
+    void EndGame();
+    void SetStartupVariables();
+    void WriteLine(int level, std::string text);
+    std::string TagText(const CScriptBlock& block) const;
+
+    // ---- points where later subsystems plug in ------------------------------
+    // Each answers as the engine behaves while that subsystem has nothing to
+    // show, play or wait for.
+
+    // Lua: the tag filter answers true when it cancels the block; the log
+    // filter false when it suppresses the line; handlers run by name.
+    bool LuaTagFilter(const CScriptBlock& block);
+    bool LuaLogFilter(std::string& line);
+    void CallLuaHandler(LuaHandler which);
+    // Message layers: the click-wait glyph, text still being shown.
+    void ShowClickWaitGlyph();
+    void RemoveClickWaitGlyph();
+    bool MessageShowingText() const;
+    void CompleteMessageText();
+    bool MessageTextEffectsRunning() const;
+    void ShowMessageLayers(bool show);
+    // Sound: whether an effect channel exists and plays.
+    bool EffectChannelPlaying(const std::string& channel) const;
+    bool VideoFinished(const std::string& layer) const;
+    // Transitions of status 2.
+    void FinishTransition();
+    // Save data at a click wait, at the end of the game, and the shared files
+    // at the first start.
+    void WriteClickWaitSaveData(bool withFileName);
+    void WriteEndSaveData();
+    void LoadSharedSaveData();
+    // Touch: long-press recognition follows the status.
+    void UpdateLongPress();
+    // The auto-mode indicator layer of the current message layer.
+    void ShowAutoModeIndicator(bool show);
+    // A message box owned by the main window.
+    void ShowDebugMessage(const std::string& caption, const std::string& text);
+
+    // ---- members, in construction order ----
+
+    std::unique_ptr<IInput> m_input;                                   // 1
+    std::unordered_map<std::string, TagHandler> m_tags;                // 4
+    std::vector<std::string> m_tagNames;
+    std::unique_ptr<CQuorvelVariables> m_variables;                    // 6
+    std::mt19937 m_random;                                             // 10
+
+    // 11: script state
+    std::unordered_map<std::string, std::shared_ptr<const CScript>> m_scripts;
+    int32_t m_scriptCharset = 0;
+    std::vector<std::string> m_macroFiles;
+    bool m_readTracking = true;
+    std::unordered_map<std::string, std::vector<bool>> m_readTable;
+    CCaret m_caret;
+    std::vector<CCaret> m_callStack;
+    CRightClick m_rightClick;
+    CRequests m_requests;
+    int32_t m_autosaveMode = 0;
+    int32_t m_debugMode = 0;
+    int32_t m_debugLevel = 0;
+    bool m_debugSkipActive = false;
+    std::string m_debugLogBuffer;
+    std::function<void(const std::string&)> m_logSink;
+
+    // 13: player modes and their settings
+    bool m_autoModeAllowed = false;
+    bool m_autoMode = false;
+    bool m_skipAllowed = true;
+    bool m_commandSkip = false;
+    bool m_controlSkip = false;
+    bool m_avoid = false;
+    bool m_unreadSkip = false;
+    CAutoModeSettings m_autoModeSettings;
+    std::string m_avoidFile;
+    int32_t m_avoidWindowButton = 0;
+    std::string m_currentMessageLayer;
+    std::vector<std::string> m_messageLayerStack;
+
+    // 15
+    bool m_hideAllowed = false;
+    bool m_backlogAllowed = false;
+    std::string m_backlogLayerName = "backlog";
+
+    // 17
+    uint32_t m_cursorAutoHideTime = 0;
+    uint32_t m_cursorLastMoveTime = 0;
+    int32_t m_screenDirection = 0;
+    int32_t m_previousScreenDirection = 0;
+    std::map<int32_t, CScriptBlock> m_pushHandlers;
+    std::map<int32_t, CScriptBlock> m_pushRepeatHandlers;
+
+    // 18
+    std::array<CScriptBlock, static_cast<size_t>(EventBlock::Count)> m_eventBlocks;
+    // 21
+    std::array<std::string, static_cast<size_t>(LuaHandler::Count)> m_luaHandlers;
+    // 24, 25
+    std::deque<std::function<void()>> m_deferred;
+    uint32_t m_frameTime = 0;
+
+    // Layer events that waited for the end of a wait, oldest first.
+    std::vector<CScriptBlock> m_pendingLayerEvents;
+    bool m_clickConsumed = false;
+    bool m_rolloverConsumed = false;
+    // Whether "s.status.alreadyread" reads 1, to write it only on a change.
+    bool m_alreadyRead = false;
+    // The read table entry of the file last tracked.
+    std::string m_readFile;
+    std::vector<bool>* m_readBits = nullptr;
+
+    std::map<std::string, platform::LibraryHandle> m_nativeLibraries;
+};
+
+}  // namespace quorvel
