@@ -1,0 +1,266 @@
+// The var and file tags: storing values, the built-in functions and file copies.
+#include "vars/tags.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/dynamic_variables.h"
+#include "app/ini.h"
+#include "app/quorvel.h"
+#include "fs/pack_file.h"
+#include "platform/platform.h"
+#include "script/script_block.h"
+#include "vars/functions.h"
+#include "vars/quorvel_variables.h"
+
+namespace quorvel {
+
+namespace {
+
+// What a var function reads and where its result goes.
+struct CCall {
+    CQuorvel& engine;
+    const CScriptBlock& block;
+    CQuorvelVariables& variables;
+    const std::string& name;
+
+    // The parameter, or the empty string when it is absent.
+    const std::string& Get(const std::string& key) const { return block.Get(key); }
+    // A copy, since a fallback passed as a temporary would not outlive the call.
+    std::string Get(const std::string& key, const std::string& fallback) const { return block.Get(key, fallback); }
+    int32_t Int(const std::string& key) const { return CIni::Atoi(block.Get(key)); }
+    // A flag is on when it is given and is not exactly "0".
+    bool Flag(const std::string& key) const { return block.Has(key) && block.Get(key) != "0"; }
+    Charset ScriptCharset() const
+    {
+        switch (engine.ScriptCharset()) {
+            case 1: return Charset::EucJp;
+            case 2: return Charset::Utf8;
+            default: return Charset::ShiftJis;
+        }
+    }
+    void Error(const char* message) const { engine.TagError(1, block, message); }
+};
+
+// Runs a query with the save folder as the working directory, as the file
+// functions that look into the save folder do, and returns to the game folder.
+template <typename Query>
+auto InSaveDirectory(Query query, decltype(query()) unreachable)
+{
+    CDynamicVariables& configuration = CDynamicVariables::Instance();
+    const std::string before = platform::CurrentDirectory();
+    // A save folder that cannot be entered holds nothing.
+    if (platform::SetCurrentDirectory(configuration.GetString("SaveDataPath"))) return unreachable;
+    auto result = query();
+    if (platform::SetCurrentDirectory(configuration.GetString("GameDataPath"))) platform::SetCurrentDirectory(before);
+    return result;
+}
+
+void SetDate(const CCall& call, const functions::DateTime& time)
+{
+    call.variables.setInt(call.name + ".year", time.year);
+    call.variables.setInt(call.name + ".month", time.month);
+    call.variables.setInt(call.name + ".day", time.day);
+    call.variables.setInt(call.name + ".hour", time.hour);
+    call.variables.setInt(call.name + ".minute", time.minute);
+    call.variables.setInt(call.name + ".second", time.second);
+}
+
+void VarExist(const CCall& call)
+{
+    const std::string& target = call.Get("target");
+    bool exists = false;
+    if (call.Flag("local")) {
+        CQuorvelVariables* local = call.variables.topLocalTable();
+        exists = local && local->find(target);
+    } else {
+        exists = call.variables.find(target) != nullptr;
+    }
+    call.variables.setInt(call.name, exists ? 1 : 0);
+}
+
+void Delete(const CCall& call) { call.variables.erase(call.name); }
+
+void Array(const CCall& call) { call.variables.setInt(call.name + ".size", 0); }
+
+void Random(const CCall& call)
+{
+    const uint32_t r = call.engine.Random32();
+    // A range needs both of its ends; with one missing the draw is kept whole.
+    if (call.block.Has("min") && call.block.Has("max"))
+        call.variables.setInt(call.name, functions::RandomInRange(r, call.Int("min"), call.Int("max")));
+    else
+        call.variables.setInt(call.name, static_cast<int32_t>(r));
+}
+
+void Length(const CCall& call) { call.variables.setInt(call.name, static_cast<int32_t>(call.Get("source").size())); }
+
+void Find(const CCall& call)
+{
+    call.variables.setInt(call.name, functions::Find(call.Get("source"), call.Get("string"), call.ScriptCharset()));
+}
+
+void Substr(const CCall& call)
+{
+    std::string result;
+    switch (functions::Substr(call.Get("source"), call.Int("position"), call.Int("length"), result)) {
+        case functions::SubstrError::None:
+            call.variables.setString(call.name, result);
+            break;
+        case functions::SubstrError::Negative:
+            call.Error("positionパラメータまたはlengthパラメータに負の値が設定されています。");
+            break;
+        case functions::SubstrError::PastEnd:
+            call.Error("positionパラメータとlengthパラメータの合計が、sourceパラメータの長さを超えています。");
+            break;
+    }
+}
+
+void Implode(const CCall& call)
+{
+    if (!call.block.Has("source")) return;
+    const std::string& source = call.Get("source");
+    const int32_t count = call.variables.getInt(source + ".size");
+    call.variables.setString(call.name, functions::Implode(count, call.Get("delimiter", ","), [&](int32_t i) {
+        return call.variables.getString(source + "." + std::to_string(i));
+    }));
+}
+
+void Explode(const CCall& call)
+{
+    if (!call.block.Has("source")) return;
+    const auto pieces =
+        functions::Explode(call.Get("source"), call.Get("delimiter", ","), call.Get("escape", "\\"), call.ScriptCharset());
+    for (size_t i = 0; i < pieces.size(); ++i) call.variables.setString(call.name + "." + std::to_string(i), pieces[i]);
+    call.variables.setInt(call.name + ".size", static_cast<int32_t>(pieces.size()));
+}
+
+void UrlEncode(const CCall& call) { call.variables.setString(call.name, functions::UrlEncode(call.Get("source"))); }
+void UrlDecode(const CCall& call) { call.variables.setString(call.name, functions::UrlDecode(call.Get("source"))); }
+void Base64Encode(const CCall& call)
+{
+    call.variables.setString(call.name, functions::Base64Encode(call.Get("source")));
+}
+
+void HmacSha1Base64(const CCall& call)
+{
+    call.variables.setString(call.name,
+                             functions::Base64Encode(functions::HmacSha1(call.Get("message"), call.Get("key"))));
+}
+
+void Date(const CCall& call)
+{
+    functions::DateTime time;
+    if (!functions::LocalTime(functions::UnixTime(), time)) SetDate(call, time);
+}
+
+void UnixTime(const CCall& call)
+{
+    // Integers are 32 bits wide: the count wraps in 2038 as it always did.
+    call.variables.setInt(call.name, static_cast<int32_t>(functions::UnixTime()));
+}
+
+void Os(const CCall& call) { call.variables.setString(call.name, functions::OperatingSystemName()); }
+
+void FileExist(const CCall& call)
+{
+    const std::string& file = call.Get("file");
+    bool exists = call.Flag("save") ? InSaveDirectory([&] { return functions::FileExists(file); }, false)
+                                    : functions::FileExists(file);
+    call.variables.setInt(call.name, exists ? 1 : 0);
+}
+
+void FileUpdateTime(const CCall& call)
+{
+    const std::string& file = call.Get("file");
+    functions::DateTime time;
+    const bool failed = InSaveDirectory([&] { return functions::FileUpdateTime(file, time); }, true);
+    if (failed) {
+        call.variables.setString(call.name, call.Get("noexist"));
+        return;
+    }
+    std::string_view format = call.Get("format");
+    if (format.empty()) format = functions::kDefaultTimeFormat;
+    call.variables.setString(call.name, functions::FormatTime(time, format));
+}
+
+void FileCrc(const CCall& call)
+{
+    uint32_t crc = 0;
+    if (functions::FileCrc32(call.Get("file"), crc))
+        call.variables.setString(call.name, "");
+    else
+        call.variables.setString(call.name, functions::FormatCrc(crc, call.Flag("zerox"), call.Flag("caps")));
+}
+
+using Function = void (*)(const CCall& call);
+
+// The functions of this engine's subsystems so far; the encoding, screen,
+// layer, message, backlog, sound and font queries join them with their
+// subsystems. A name that is not here does nothing.
+const std::unordered_map<std::string_view, Function>& Functions()
+{
+    static const std::unordered_map<std::string_view, Function> table = {
+        {"var_exist", VarExist},
+        {"delete", Delete},
+        {"array", Array},
+        {"random", Random},
+        {"length", Length},
+        {"find", Find},
+        {"substr", Substr},
+        {"implode", Implode},
+        {"explode", Explode},
+        {"url_encode", UrlEncode},
+        {"url_decode", UrlDecode},
+        {"base64_encode", Base64Encode},
+        {"hmac_sha1_base64", HmacSha1Base64},
+        {"date", Date},
+        {"unixtime", UnixTime},
+        {"os", Os},
+        {"file_exist", FileExist},
+        {"file_update_time", FileUpdateTime},
+        {"file_crc", FileCrc},
+    };
+    return table;
+}
+
+}  // namespace
+
+void TagVar(CQuorvel& engine, const CScriptBlock& block, bool /*replaying*/)
+{
+    CQuorvelVariables& variables = engine.Variables();
+    const std::string& name = block.Get("name");
+    if (block.Has("data")) {
+        variables.setString(name, block.Get("data"));
+        return;
+    }
+    const auto& table = Functions();
+    auto it = table.find(block.Get("system"));
+    if (it == table.end()) return;
+    it->second(CCall{engine, block, variables, name});
+}
+
+void TagFile(CQuorvel& engine, const CScriptBlock& block, bool /*replaying*/)
+{
+    const std::string& command = block.Get("command");
+    if (command == "copy") {
+        switch (functions::CopyFile(block.Get("src"), block.Get("dst"))) {
+            case functions::CopyError::None:
+                break;
+            case functions::CopyError::Source:
+                engine.TagError(1, block, "ファイルが見つかりません。");
+                break;
+            case functions::CopyError::Destination:
+                engine.TagError(1, block, "書き込み先ファイルが作成できません。");
+                break;
+        }
+    } else if (command == "delete") {
+        functions::DeleteFile(block.Get("target"));
+    } else if (command == "clear_cache") {
+        // Archives written or replaced while the game runs are read afresh.
+        ClearArchiveCaches();
+    }
+}
+
+}  // namespace quorvel
