@@ -59,6 +59,7 @@ protected:
 
 private:
     struct CIfEntry {
+        int32_t opener = 0;    // the if block
         int32_t pending = -1;  // the if/elseif whose false branch is open; -1 after else
         std::vector<int32_t> endJumps;
     };
@@ -73,6 +74,7 @@ private:
     void Preprocess(const std::string& name, const Params& params);
     void CaptureLua(Params& params);
     void CloseOpenPairs();
+    void Insert(std::string text);
 
     std::shared_ptr<const CIni> m_tagTable;
     std::vector<CScriptBlock> m_blocks;

@@ -2,17 +2,59 @@
 #include "script/script_loader.h"
 
 #include "app/ini.h"
+#include "fs/pack_file.h"
+#include "script/compiled_script.h"
 
 namespace quorvel {
 
-bool CScriptLoader::Load(const std::string&, std::string&, CLoadedScript&) { return true; }
-bool CScriptLoader::LoadFromMemory(std::string_view, CLoadedScript&, std::string*) { return true; }
-std::shared_ptr<const CIni> CScriptLoader::TagTable() { return m_tagTable; }
+bool CScriptLoader::Load(const std::string& name, std::string& openedName, CLoadedScript& script)
+{
+    CQuorvelPackFile file;
+    std::string opened = name;
+    if (file.Open(opened)) {
+        opened = name + ".iet";
+        if (file.Open(opened)) return true;
+    }
+    std::string bytes;
+    if (file.ReadAll(bytes)) return true;
+    file.Close();
+    if (LoadFromMemory(bytes, script)) return true;
+    openedName = std::move(opened);
+    return false;
+}
+
+bool CScriptLoader::LoadFromMemory(std::string_view bytes, CLoadedScript& script, std::string* error)
+{
+    if (CCompiledScript::IsCompiled(bytes)) {
+        CLoadedScript loaded;
+        if (CCompiledScript::Read(bytes, loaded.blocks, loaded.labels, error)) return true;
+        script = std::move(loaded);
+        return false;
+    }
+    CQuorvelParser parser(TagTable());
+    parser.SetText(bytes, m_rule);
+    parser.Parse();
+    CLoadedScript loaded;
+    parser.TakeResult(loaded.blocks, loaded.labels, loaded.errors);
+    script = std::move(loaded);
+    return false;
+}
+
+std::shared_ptr<const CIni> CScriptLoader::TagTable()
+{
+    if (!m_tagTableRead) {
+        m_tagTable = CQuorvelParser::ReadTagTable();
+        m_tagTableRead = true;
+    }
+    return m_tagTable;
+}
+
 void CScriptLoader::ForgetTagTable()
 {
     m_tagTableRead = false;
     m_tagTable.reset();
 }
+
 void CScriptLoader::SetTagTable(std::shared_ptr<const CIni> table)
 {
     m_tagTable = std::move(table);

@@ -4,7 +4,12 @@
 
 namespace quorvel {
 
-CScriptParser::CScriptParser() { UpdateLengths(); }
+CScriptParser::CScriptParser()
+{
+    m_close.fill(0);
+    UpdateLengths();
+}
+
 CScriptParser::~CScriptParser() = default;
 
 void CScriptParser::SetText(std::string_view text, CharRule rule)
@@ -17,26 +22,102 @@ void CScriptParser::SetText(std::string_view text, CharRule rule)
     UpdateLengths();
 }
 
-void CScriptParser::Parse() {}
-void CScriptParser::ParseInline(std::string_view) {}
+// ---- configuration ----------------------------------------------------------
+
 void CScriptParser::AddCharCommand(char c) { m_class[static_cast<uint8_t>(c)] |= kCharCommand; }
+
 void CScriptParser::AddLineHead(char c) { m_class[static_cast<uint8_t>(c)] |= kLineHead; }
+
 void CScriptParser::SetLineHeads(std::string_view characters)
 {
-    for (auto& c : m_class) c &= ~kLineHead;
+    for (uint8_t& flags : m_class) flags &= static_cast<uint8_t>(~kLineHead);
     for (char c : characters) AddLineHead(c);
 }
+
 void CScriptParser::AddTagBrackets(char open, char close)
 {
     m_class[static_cast<uint8_t>(open)] |= kTagOpen;
     m_close[static_cast<uint8_t>(open)] = close;
 }
-void CScriptParser::AddLineComment(std::string marker) { m_lineComments.push_back(std::move(marker)); }
+
+void CScriptParser::AddLineComment(std::string marker)
+{
+    if (marker.empty()) return;
+    m_class[static_cast<uint8_t>(marker[0])] |= kCommentStart;
+    m_lineComments.push_back(std::move(marker));
+}
+
 void CScriptParser::AddBlockComment(std::string open, std::string close)
 {
+    if (open.empty()) return;
+    m_class[static_cast<uint8_t>(open[0])] |= kCommentStart;
     m_blockComments.emplace_back(std::move(open), std::move(close));
 }
-void CScriptParser::SetEscape(char c) { m_escape = c; }
+
+void CScriptParser::SetEscape(char c)
+{
+    m_class[static_cast<uint8_t>(m_escape)] &= static_cast<uint8_t>(~kEscape);
+    m_escape = c;
+    m_class[static_cast<uint8_t>(c)] |= kEscape;
+}
+
+void CScriptParser::UpdateLengths()
+{
+    m_class[static_cast<uint8_t>(m_escape)] |= kEscape;
+    for (int b = 0; b < 256; ++b) {
+        uint8_t length = 1;
+        switch (m_rule) {
+        case CharRule::ShiftJis:
+            if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) length = 2;
+            break;
+        case CharRule::EucJp:
+            if ((b >= 0xA1 && b <= 0xF4) || b == 0x8E) length = 2;
+            break;
+        case CharRule::Utf8: {
+            // As many bytes as the lead byte has leading one-bits; a stray
+            // continuation byte stands alone.
+            uint8_t ones = 0;
+            for (int bit = 0x80; bit != 0 && (b & bit) != 0; bit >>= 1) ++ones;
+            if (ones >= 2) length = ones;
+            break;
+        }
+        }
+        m_length[b] = length;
+    }
+}
+
+// ---- characters -------------------------------------------------------------
+
+size_t CScriptParser::CharLength(size_t pos) const
+{
+    const size_t length = m_length[static_cast<uint8_t>(m_text[pos])];
+    const size_t remaining = m_text.size() - pos;
+    return length < remaining ? length : remaining;
+}
+
+void CScriptParser::Advance()
+{
+    if (AtEnd()) return;
+    const char c = m_text[m_pos];
+    if (c == '\n') {
+        ++m_line;
+        ++m_newlines;
+        ++m_pos;
+        return;
+    }
+    // A carriage return belongs to the line ending before it: it neither
+    // starts nor ends a line, so an empty line of a CRLF file is still blank.
+    if (c != '\r') m_newlines = 0;
+    m_pos += CharLength(m_pos);
+}
+
+void CScriptParser::AdvanceTo(size_t newPos)
+{
+    if (newPos > m_text.size()) newPos = m_text.size();
+    while (m_pos < newPos) Advance();
+}
+
+// ---- callbacks --------------------------------------------------------------
 
 void CScriptParser::OnCharCommand(char) {}
 void CScriptParser::OnLineCommand(char, const std::string&, const Values&) {}
@@ -45,15 +126,267 @@ void CScriptParser::OnLineStart() {}
 void CScriptParser::OnText(std::string&) {}
 void CScriptParser::OnTextLineEnd(std::string_view) {}
 void CScriptParser::OnBlankLine() {}
-void CScriptParser::ParseLineCommand(char) {}
-void CScriptParser::ParseTag(char) {}
-void CScriptParser::ParseText() {}
-bool CScriptParser::SkipBlanks(bool, bool) { return false; }
-void CScriptParser::ReadUntil(std::string_view, std::string&) {}
-void CScriptParser::ReadToken(std::string_view, std::string&) {}
-size_t CScriptParser::CharLength(size_t) const { return 1; }
-void CScriptParser::Advance() { ++m_pos; }
-void CScriptParser::AdvanceTo(size_t newPos) { m_pos = newPos; }
-void CScriptParser::UpdateLengths() { m_length.fill(1); }
+
+// ---- readers ----------------------------------------------------------------
+
+bool CScriptParser::SkipBlanks(bool spaces, bool newlines)
+{
+    const size_t start = m_pos;
+    while (!AtEnd()) {
+        const char c = m_text[m_pos];
+        if (c == '\t' || c == '\r' || (c == ' ' && spaces) || (c == '\n' && newlines)) {
+            Advance();
+            continue;
+        }
+        if (!Is(c, kCommentStart)) break;
+        bool skipped = false;
+        for (const std::string& marker : m_lineComments) {
+            if (!StartsWith(m_pos, marker)) continue;
+            const size_t newline = m_text.find('\n', m_pos + marker.size());
+            // Everything up to the newline is one run of characters on this
+            // line: no line counting needed, only the line-start state.
+            m_pos = newline == std::string_view::npos ? m_text.size() : newline;
+            m_newlines = 0;
+            skipped = true;
+            break;
+        }
+        if (!skipped) {
+            for (const auto& [open, close] : m_blockComments) {
+                if (!StartsWith(m_pos, open)) continue;
+                const size_t end = close.empty() ? std::string_view::npos : m_text.find(close, m_pos + open.size());
+                AdvanceTo(end == std::string_view::npos ? m_text.size() : end + close.size());
+                m_newlines = 0;
+                skipped = true;
+                break;
+            }
+        }
+        if (!skipped) break;
+    }
+    return m_pos != start;
+}
+
+void CScriptParser::ReadUntil(std::string_view stops, std::string& out)
+{
+    while (!AtEnd()) {
+        const char c = m_text[m_pos];
+        const size_t length = CharLength(m_pos);
+        if (IsStop(length, c, stops)) return;
+        if (length == 1 && c == m_escape) {
+            Advance();
+            if (AtEnd()) return;
+            const size_t start = m_pos;
+            Advance();
+            out.append(m_text.substr(start, m_pos - start));
+            continue;
+        }
+        out.append(m_text.substr(m_pos, length));
+        Advance();
+    }
+}
+
+void CScriptParser::ReadToken(std::string_view stops, std::string& out)
+{
+    while (!AtEnd()) {
+        const char c = m_text[m_pos];
+        const size_t length = CharLength(m_pos);
+        if (IsStop(length, c, stops)) return;
+        if (SkipBlanks(false, false)) return;
+        if (length == 1 && c == m_escape) {
+            Advance();
+            if (AtEnd()) return;
+            const size_t start = m_pos;
+            Advance();
+            out.append(m_text.substr(start, m_pos - start));
+            continue;
+        }
+        out.append(m_text.substr(m_pos, length));
+        Advance();
+    }
+}
+
+void CScriptParser::Parse()
+{
+    while (!AtEnd()) {
+        SkipBlanks(false, false);
+        if (AtEnd()) break;
+        const char c = m_text[m_pos];
+        const bool single = CharLength(m_pos) == 1;
+        if (single && Is(c, kCharCommand)) {
+            Advance();
+            OnCharCommand(c);
+        } else if (single && Is(c, kTagOpen)) {
+            Advance();
+            ParseTag(c);
+        } else if (c == '\n') {
+            if (AtLineStart()) OnBlankLine();
+            Advance();
+        } else if (AtLineStart() && single && c != m_escape && Is(c, kLineHead)) {
+            Advance();
+            ParseLineCommand(c);
+        } else if (AtLineStart() && single && c != m_escape && m_lineTagsFromLetters &&
+                   ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '&')) {
+            ParseLineCommand(0);
+        } else {
+            ParseText();
+        }
+    }
+}
+
+void CScriptParser::ParseInline(std::string_view text)
+{
+    if (m_inline) return;
+    const std::string_view savedText = m_text;
+    const size_t savedPos = m_pos;
+    const int32_t savedLine = m_line;
+    const int32_t savedNewlines = m_newlines;
+    m_inline = true;
+    m_text = text;
+    m_pos = 0;
+    Parse();
+    m_text = savedText;
+    m_pos = savedPos;
+    m_line = savedLine;
+    m_newlines = savedNewlines;
+    m_inline = false;
+}
+
+void CScriptParser::ParseTag(char open)
+{
+    const char close = m_close[static_cast<uint8_t>(open)];
+    const char nameStops[] = {' ', '\n', close, '\0'};
+    const char keyStops[] = {' ', '\n', '=', close, '\0'};
+
+    std::string name;
+    SkipBlanks(true, false);
+    ReadToken(nameStops, name);
+    if (Peek() == close && !AtEnd()) {
+        Advance();
+        Params none;
+        if (!name.empty()) OnTag(open, close, name, none);
+        return;
+    }
+
+    Params params;
+    int positional = 0;
+    auto addPositional = [&](std::string& word) {
+        if (!word.empty()) params.insert_or_assign(std::to_string(positional++), std::move(word));
+    };
+
+    SkipBlanks(true, true);
+    for (;;) {
+        if (AtEnd()) return;  // an unterminated tag is dropped
+        std::string key;
+        ReadToken(keyStops, key);
+        if (AtEnd()) return;
+        if (Peek() == close) {
+            addPositional(key);
+            break;
+        }
+        if (Peek() != '=') SkipBlanks(true, true);
+        if (AtEnd()) return;
+        if (Peek() == '=') {
+            Advance();
+            SkipBlanks(true, true);
+            std::string value;
+            if (Peek() == '"' && !AtEnd()) {
+                Advance();
+                ReadUntil("\"", value);
+                if (!AtEnd()) Advance();
+            } else {
+                ReadToken(nameStops, value);
+            }
+            if (!key.empty()) params.insert_or_assign(std::move(key), std::move(value));
+            if (AtEnd()) return;
+            if (Peek() == close) break;
+            SkipBlanks(true, true);
+        } else {
+            addPositional(key);
+        }
+    }
+    Advance();  // the closing character
+    OnTag(open, close, name, params);
+}
+
+void CScriptParser::ParseLineCommand(char prefix)
+{
+    std::string word;
+    SkipBlanks(true, false);
+    ReadToken(" \n", word);
+    Values values;
+    // A line command that ends the text ends its line too.
+    if (AtEnd() || Peek() == '\n') {
+        Advance();
+        if (!word.empty()) OnLineCommand(prefix, word, values);
+        return;
+    }
+    SkipBlanks(true, false);
+    for (;;) {
+        std::string value;
+        ReadUntil(",\r\n", value);
+        values.push_back(std::move(value));
+        if (AtEnd() || Peek() != ',') break;
+        Advance();
+    }
+    Advance();  // the carriage return or newline after the last value
+    if (!word.empty()) OnLineCommand(prefix, word, values);
+}
+
+void CScriptParser::ParseText()
+{
+    if (AtLineStart()) OnLineStart();
+    std::string text;
+    size_t lastStart = std::string::npos;  // where the last character begins in text
+    while (!AtEnd()) {
+        // Bytes that cannot start anything the loop below reacts to are taken
+        // in one run. They are exactly the bytes on which SkipBlanks skips
+        // nothing, so the run reads as the character-by-character loop would.
+        size_t run = m_pos;
+        size_t runLast = std::string::npos;
+        while (run < m_text.size()) {
+            const char c = m_text[run];
+            const size_t length = m_length[static_cast<uint8_t>(c)];
+            if (length == 1) {
+                if (c == '\n' || c == '\t' || c == '\r' || m_class[static_cast<uint8_t>(c)] != 0) break;
+            } else if (run + length > m_text.size()) {
+                break;
+            }
+            runLast = run;
+            run += length;
+        }
+        if (run != m_pos) {
+            lastStart = text.size() + (runLast - m_pos);
+            text.append(m_text.substr(m_pos, run - m_pos));
+            m_pos = run;
+            m_newlines = 0;
+            continue;
+        }
+
+        if (SkipBlanks(false, false)) continue;
+        if (AtEnd()) break;
+        const char c = m_text[m_pos];
+        const size_t length = CharLength(m_pos);
+        if (length == 1 && (Is(c, kCharCommand) || Is(c, kTagOpen))) {
+            OnText(text);
+            return;
+        }
+        if (c == '\n') {
+            // OnText may take the text away; keep its last character first.
+            const std::string last = lastStart == std::string::npos ? std::string() : text.substr(lastStart);
+            OnText(text);
+            OnTextLineEnd(last);
+            Advance();
+            return;
+        }
+        if (length == 1 && c == m_escape) {
+            Advance();
+            if (AtEnd()) break;
+        }
+        const size_t start = m_pos;
+        Advance();
+        lastStart = text.size();
+        text.append(m_text.substr(start, m_pos - start));
+    }
+    OnText(text);
+}
 
 }  // namespace quorvel
