@@ -80,6 +80,10 @@ public:
     // The block at m_index when the position was saved: loading finds the
     // position again in an edited script by it.
     CScriptBlock m_block;
+    // In a call-stack frame: whether the call pushed a local variable scope,
+    // which the matching return pops (event handlers run as subroutines push
+    // none). Saved as item 6; a frame without it pushed one.
+    bool m_pushedScope = true;
 };
 
 }  // namespace quorvel

@@ -20,10 +20,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/caret.h"
 #include "platform/platform.h"
+#include "script/script_loader.h"
 #include "script/script_block.h"
 
 namespace quorvel {
@@ -139,11 +141,15 @@ public:
     bool LoadScript(const std::string& name, std::string* resolved = nullptr);
     // The loaded script under name or name + ".iet"; nullptr when not loaded.
     std::shared_ptr<const CScript> FindScript(const std::string& name) const;
-    // Forgets every loaded script; they load again when next used.
-    void DiscardScripts() { m_scripts.clear(); }
+    // Forgets every loaded script and the line-tag table; they load again
+    // when next used.
+    void DiscardScripts();
     // Discards every loaded script and loads the macro files and the current
     // file again (the debug reload).
     void ReloadScripts();
+    // The reload of the debug key and of debugreload: ReloadScripts, then a
+    // message box that says what happened.
+    void DebugReload();
 
     // ---- the runner ---------------------------------------------------------
 
@@ -294,22 +300,6 @@ public:
 
     std::string& CurrentMessageLayer() { return m_currentMessageLayer; }
 
-private:
-    // The runner's part of a frame: blocks back to back until a wait or the end.
-    void RunScript();
-    // The wait checks of statuses 1, 3 and 4. True when the runner should look
-    // at its status again in this frame, false when the frame ends here.
-    bool CheckWait();
-    // The player keys of a click or stop wait. True when the position moved.
-    bool CheckPlayerKeys();
-    // Takes the next block of the file with already-read tracking.
-    void TrackRead(const std::string& file, int32_t index);
-    bool CallMacro(const CScriptBlock& block);
-    void EndGame();
-    void SetStartupVariables();
-    void WriteLine(int level, std::string text);
-    std::string TagText(const CScriptBlock& block) const;
-
     // ---- points where later subsystems plug in ------------------------------
     // Each answers as the engine behaves while that subsystem has nothing to
     // show, play or wait for.
@@ -326,8 +316,11 @@ private:
     void CompleteMessageText();
     bool MessageTextEffectsRunning() const;
     void ShowMessageLayers(bool show);
-    // Sound: whether an effect channel exists and plays.
+    // Sound: whether an effect channel exists and plays, and when its sound
+    // started (true when it has no start time).
+    bool EffectChannelExists(const std::string& channel) const;
     bool EffectChannelPlaying(const std::string& channel) const;
+    bool EffectChannelStartTime(const std::string& channel, uint32_t& started) const;
     bool VideoFinished(const std::string& layer) const;
     // Transitions of status 2.
     void FinishTransition();
@@ -343,6 +336,28 @@ private:
     // A message box owned by the main window.
     void ShowDebugMessage(const std::string& caption, const std::string& text);
 
+private:
+    // Fills the tag table in registration order (tag_registry.cpp).
+    void RegisterTags();
+    // A role the player triggered in this frame that the runner has not acted
+    // on yet. Edges last a whole frame, so without this one click would end
+    // every click wait the runner reaches in that frame.
+    bool RoleTriggered(int role);
+    // The runner's part of a frame: blocks back to back until a wait or the end.
+    void RunScript();
+    // The wait checks of statuses 1, 3 and 4. True when the runner should look
+    // at its status again in this frame, false when the frame ends here.
+    bool CheckWait();
+    // The player keys of a click or stop wait. True when the position moved.
+    bool CheckPlayerKeys();
+    // Takes the next block of the file with already-read tracking.
+    void TrackRead(const std::string& file, int32_t index);
+    bool CallMacro(const CScriptBlock& block);
+    void EndGame();
+    void SetStartupVariables();
+    void WriteLine(int level, std::string text);
+    std::string TagText(const CScriptBlock& block) const;
+
     // ---- members, in construction order ----
 
     std::unique_ptr<IInput> m_input;                                   // 1
@@ -353,10 +368,14 @@ private:
 
     // 11: script state
     std::unordered_map<std::string, std::shared_ptr<const CScript>> m_scripts;
+    CScriptLoader m_loader;
+    // The script the position is in, kept while its name stays the same.
+    std::shared_ptr<const CScript> m_runningScript;
+    std::string m_runningFile;
     int32_t m_scriptCharset = 0;
     std::vector<std::string> m_macroFiles;
     bool m_readTracking = true;
-    std::unordered_map<std::string, std::vector<bool>> m_readTable;
+    std::unordered_map<std::string, std::unordered_set<int32_t>> m_readTable;
     CCaret m_caret;
     std::vector<CCaret> m_callStack;
     CRightClick m_rightClick;
@@ -411,7 +430,9 @@ private:
     bool m_alreadyRead = false;
     // The read table entry of the file last tracked.
     std::string m_readFile;
-    std::vector<bool>* m_readBits = nullptr;
+    std::unordered_set<int32_t>* m_readIndices = nullptr;
+    // Roles the runner acted on in this frame.
+    std::set<int> m_usedRoles;
 
     std::map<std::string, platform::LibraryHandle> m_nativeLibraries;
 };

@@ -145,6 +145,16 @@ bool RenameFile(std::string_view from, std::string_view to);
 // Converts Shift_JIS bytes (code page 932) to UTF-8. Bytes that do not convert
 // become "?". Used for file names and for text that reaches the terminal.
 std::string ShiftJisToUtf8(std::string_view text);
+// Converts UTF-8 to Shift_JIS (code page 932). A character that does not
+// convert, or a byte that is not UTF-8, becomes "?". Used for the engine's own
+// messages in games whose scripts are Shift_JIS.
+std::string Utf8ToShiftJis(std::string_view text);
+
+// ---- System ---------------------------------------------------------------
+
+// The operating system's version as major "." minor (here the kernel release,
+// such as "6.1"); "0.0" when it cannot be read.
+std::string OsVersion();
 
 // ---- Dynamic libraries ----------------------------------------------------
 

@@ -1,0 +1,506 @@
+// CQuorvel: construction, start and reset, the frame update, player modes,
+// messages and the script table.
+#include "app/quorvel.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "app/dynamic_variables.h"
+#include "vars/quorvel_variables.h"
+
+namespace quorvel {
+
+namespace {
+
+// The build time as the engine reports it: weekday, month, day, hh:mm:ss,
+// year, separated by single blanks ("Tue Mar 5 12:34:56 2024").
+std::string BuildDate()
+{
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    const char* date = __DATE__;  // "Mmm dd yyyy", the day padded with a blank
+    int month = 0;
+    for (int i = 0; i < 12; ++i)
+        if (std::strncmp(date, kMonths[i], 3) == 0) month = i;
+    int day = std::atoi(date + 4);
+    int year = std::atoi(date + 7);
+    // Sakamoto's weekday rule.
+    static const int kOffsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    int y = month < 2 ? year - 1 : year;
+    int weekday = (y + y / 4 - y / 100 + y / 400 + kOffsets[month] + day) % 7;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %s %d %s %d", kWeekdays[weekday], kMonths[month], day, __TIME__, year);
+    return text;
+}
+
+const char* const kCopyright =
+    "Quorvel, a visual-novel engine. Copyright (c) the Quorvel authors. "
+    "Free software: you may use, change and share it under the terms of its licence.";
+
+}  // namespace
+
+// ---- simulated input ---------------------------------------------------------
+
+void CQuorvel::CSimulatedInput::HoldRole(int role, bool down)
+{
+    if (down)
+        m_heldRoles.insert(role);
+    else
+        m_heldRoles.erase(role);
+}
+
+void CQuorvel::CSimulatedInput::Update(uint32_t)
+{
+    m_roles = std::move(m_pendingRoles);
+    m_pendingRoles.clear();
+    m_keys = std::move(m_pendingKeys);
+    m_pendingKeys.clear();
+}
+
+// ---- construction --------------------------------------------------------------
+
+CQuorvel::CQuorvel()
+    : m_input(std::make_unique<CSimulatedInput>()),
+      m_variables(std::make_unique<CQuorvelVariables>()),
+      m_random(static_cast<uint32_t>(std::time(nullptr)))
+{
+    RegisterTags();
+    m_variables->registerQuoteChar('\'');
+}
+
+CQuorvel::~CQuorvel()
+{
+    m_scripts.clear();
+    m_runningScript.reset();
+    for (auto& [name, library] : m_nativeLibraries) platform::FreeLibrary(library);
+}
+
+// ---- start ---------------------------------------------------------------------
+
+bool CQuorvel::Start(bool reset)
+{
+    CDynamicVariables& configuration = CDynamicVariables::Instance();
+
+    // 1. The boot script and the script character set.
+    const std::string boot = configuration.GetString("ini.Boot");
+    std::string charset = configuration.GetString("ini.Charset");
+    for (char& c : charset)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    m_scriptCharset = charset == "utf-8" ? 2 : 0;
+    m_variables->setCharset(m_scriptCharset == 2 ? quorvel::ScriptCharset::Utf8 : quorvel::ScriptCharset::ShiftJis);
+    m_loader.SetCharRule(m_scriptCharset == 2 ? CScriptParser::CharRule::Utf8 : CScriptParser::CharRule::ShiftJis);
+
+    // 2. Player modes: auto mode stops and must be allowed again; command and
+    // control skip keep their state.
+    RemoveClickWaitGlyph();
+    SetAutoMode(false, false);
+    m_autoModeAllowed = false;
+    m_skipAllowed = true;
+    UpdateLongPress();
+
+    // 3.
+    m_autoModeSettings.indicators.clear();
+    m_deferred.clear();
+
+    // 4.
+    m_macroFiles = {"macro.iet"};
+    m_readTracking = true;
+
+    // 5. A fresh position at the start of the boot script.
+    m_caret = CCaret(boot);
+    m_callStack.clear();
+    while (m_variables->topLocalTable()) m_variables->popLocalTable();
+    m_pendingLayerEvents.clear();
+    m_rightClick = CRightClick();
+    m_requests = CRequests();
+    m_autosaveMode = 0;
+    m_debugSkipActive = false;
+
+    // 6.
+    m_debugMode = configuration.GetInt("ini.DebugMode");
+    m_debugLevel = configuration.GetInt("ini.DebugLevel");
+
+    // 7.
+    m_autoModeSettings.stopByClick = true;
+    m_autoModeSettings.stopByStop = true;
+    m_autoModeSettings.syncSe.clear();
+    m_unreadSkip = false;
+    m_avoidFile.clear();
+    m_avoidWindowButton = 0;
+    m_currentMessageLayer.clear();
+    m_messageLayerStack.clear();
+
+    // 8. (The default text properties and message-layer tables come with the
+    // text subsystem.)
+    m_hideAllowed = false;
+    m_backlogLayerName = "backlog";
+    m_backlogAllowed = false;
+
+    // 9.
+    m_cursorAutoHideTime = 0;
+    m_cursorLastMoveTime = 0;
+    m_pushHandlers.clear();
+    m_pushRepeatHandlers.clear();
+    for (CScriptBlock& block : m_eventBlocks) block = CScriptBlock();
+
+    // 10. (Sound managers come with the sound subsystem.)
+    for (std::string& name : m_luaHandlers) name.clear();
+
+    // 11. (The layer tree comes with the stage.)
+
+    // 12. Only the first start of the process writes the defaults, before the
+    // shared save files can replace them, and the start-up variables after.
+    if (!reset) {
+        for (const char* name : {"s.bgmvol", "s.sevol", "s.videovol", "s.automodewait"})
+            m_variables->setInt(name, 1000);
+        LoadSharedSaveData();
+        SetStartupVariables();
+    }
+
+    // 13, 14: volumes and the save data's scenario tables come later.
+
+    // 15. The macro files first, so that their errors are reported at the
+    // start; a game need not have any.
+    for (const std::string& file : std::vector<std::string>(m_macroFiles)) LoadScript(file);
+    std::string resolved;
+    if (LoadScript(boot, &resolved)) return true;
+    m_caret.m_file = resolved;
+    return false;
+}
+
+void CQuorvel::SetStartupVariables()
+{
+    CDynamicVariables& configuration = CDynamicVariables::Instance();
+    CQuorvelVariables& v = *m_variables;
+    v.setInt("s.engineversion", 2217);
+    v.setInt("s.minimumsupportversion", 1103);
+    v.setInt("s.savedataversion", 1002);
+    v.setString("s.datapath", configuration.GetString("GameDataPath"));
+    v.setString("s.savepath", configuration.GetString("SaveDataPath"));
+    v.setString("s.copyright", kCopyright);
+    for (const char* name : {"s.status.automode", "s.status.commandskip", "s.status.controlskip",
+                             "s.status.alreadyread", "s.status.avoid"})
+        v.setInt(name, 0);
+    m_alreadyRead = false;
+    v.setString("s.builddate", BuildDate());
+    v.setString("s.windowsversion", platform::OsVersion());
+    // No touch handler exists yet, so the window takes no touch input.
+    v.setInt("s.windowstouch", 0);
+    v.setInt("s.status.windowbutton", 0);
+    m_previousScreenDirection = m_screenDirection;
+}
+
+// ---- frame update --------------------------------------------------------------
+
+void CQuorvel::Update(uint32_t frameTime)
+{
+    m_frameTime = frameTime;
+    m_usedRoles.clear();
+
+    // Tweens advance here once they exist.
+
+    // The modal dialog keeps key presses from the game; they are not replayed.
+    if (m_caret.m_status != CCaret::STATUS_DIALOG) m_input->Update(frameTime);
+
+    // The stage's layer update pass runs here and may post layer events.
+    m_clickConsumed = false;
+    m_rolloverConsumed = false;
+
+    // Sound managers, the debugger link and the debug server are updated here
+    // once they exist.
+
+    // Deferred actions: those added while running wait for the next frame.
+    std::deque<std::function<void()>> actions;
+    actions.swap(m_deferred);
+    for (auto& action : actions) action();
+    actions.clear();
+
+    CallLuaHandler(LuaHandler::EnterFrame);
+
+    // The player-mode keys. A key that stops a mode takes the whole frame.
+    if (m_autoMode) {
+        if (RoleTriggered(m_autoModeSettings.stopByClick ? 10 : 11)) {
+            SetAutoMode(false, false);
+            return;
+        }
+    }
+    if (m_commandSkip && RoleTriggered(13)) {
+        SetCommandSkip(false, false);
+        return;
+    }
+    bool controlHeld = m_input->isRoleDown(14);
+    if (controlHeld && !m_controlSkip && m_skipAllowed)
+        SetControlSkip(true);
+    else if (!controlHeld && m_controlSkip)
+        SetControlSkip(false);
+    if (!m_avoidFile.empty()) {
+        if (!m_avoid) {
+            if (RoleTriggered(15)) {
+                m_avoid = true;
+                m_variables->setInt("s.status.avoid", 1);
+                return;
+            }
+        } else {
+            if (RoleTriggered(16)) {
+                m_avoid = false;
+                m_variables->setInt("s.status.avoid", 0);
+            }
+            return;
+        }
+    }
+
+    RunScript();
+
+    // A debug skip that reached its target ends here once Lua exists.
+}
+
+bool CQuorvel::RoleTriggered(int role)
+{
+    if (m_usedRoles.count(role) || !m_input->isRoleTriggered(role)) return false;
+    m_usedRoles.insert(role);
+    return true;
+}
+
+// ---- player modes --------------------------------------------------------------
+
+void CQuorvel::SetAutoMode(bool on, bool force)
+{
+    if (on && !m_autoModeAllowed && !force) return;
+    if (on == m_autoMode) return;
+    m_autoMode = on;
+    ShowAutoModeIndicator(on);
+    m_variables->setInt("s.status.automode", on ? 1 : 0);
+    // The pause after a page belongs to auto mode; a timed wait keeps its own.
+    if (!on && !m_caret.HasWaitFlag()) m_caret.ClearDeadline();
+    RunEvent(on ? EventBlock::AutoModeIn : EventBlock::AutoModeOut);
+}
+
+void CQuorvel::SetSkipAllowed(bool allowed)
+{
+    m_skipAllowed = allowed;
+    if (!allowed) {
+        SetCommandSkip(false, false);
+        SetControlSkip(false);
+    }
+}
+
+void CQuorvel::SetCommandSkip(bool on, bool force)
+{
+    if (on && !m_skipAllowed && !force) return;
+    if (on == m_commandSkip) return;
+    m_commandSkip = on;
+    m_variables->setInt("s.status.commandskip", on ? 1 : 0);
+    RunEvent(on ? EventBlock::CommandSkipIn : EventBlock::CommandSkipOut);
+}
+
+void CQuorvel::SetControlSkip(bool on)
+{
+    if (on && !m_skipAllowed) return;
+    if (on == m_controlSkip) return;
+    m_controlSkip = on;
+    m_variables->setInt("s.status.controlskip", on ? 1 : 0);
+    RunEvent(on ? EventBlock::ControlSkipIn : EventBlock::ControlSkipOut);
+}
+
+bool CQuorvel::IsSkipActive() const
+{
+    return (m_skipAllowed && (m_commandSkip || m_controlSkip)) || m_debugSkipActive;
+}
+
+// ---- messages ------------------------------------------------------------------
+
+std::string CQuorvel::ScriptText(std::string_view engineText) const
+{
+    if (m_scriptCharset == 2) return std::string(engineText);
+    for (char c : engineText)
+        if (static_cast<unsigned char>(c) >= 0x80) return platform::Utf8ToShiftJis(engineText);
+    return std::string(engineText);
+}
+
+void CQuorvel::Log(int level, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    LogV(level, format, arguments);
+    va_end(arguments);
+}
+
+void CQuorvel::LogV(int level, const char* format, va_list arguments)
+{
+    if (m_debugMode == 0 || m_debugLevel < level) return;
+    const std::string scriptFormat = ScriptText(format);
+    char message[10240 + 1];
+    std::vsnprintf(message, sizeof message, scriptFormat.c_str(), arguments);
+    std::string line(2 * m_callStack.size(), ' ');
+    line += message;
+    line += '\n';
+    WriteLine(level, std::move(line));
+}
+
+void CQuorvel::WriteLine(int, std::string line)
+{
+    if (!LuaLogFilter(line)) return;
+    if (m_debugMode == 1) {
+        // The terminal reads UTF-8; only here does Shift_JIS text change form.
+        const std::string shown = m_scriptCharset == 2 ? line : platform::ShiftJisToUtf8(line);
+        std::fwrite(shown.data(), 1, shown.size(), stderr);
+    }
+    // Mode 2 hands the line to the debugger link once it exists.
+    if (m_logSink) m_logSink(line);
+}
+
+std::string CQuorvel::TagText(const CScriptBlock& block) const
+{
+    std::string text = "[" + block.name;
+    for (const auto& [key, value] : block.params) text += " " + key + "=\"" + value + "\"";
+    return text + "]";
+}
+
+void CQuorvel::TagError(int level, const CScriptBlock& block, const std::string& message)
+{
+    if (m_debugMode == 0 || m_debugLevel < level) return;
+    TagErrorScriptText(level, block, ScriptText(message));
+}
+
+void CQuorvel::TagErrorScriptText(int level, const CScriptBlock& block, const std::string& message)
+{
+    if (m_debugMode == 0 || m_debugLevel < level) return;
+    std::string prefix;
+    if (block.line > 0)
+        prefix = m_caret.m_file + "(" + std::to_string(block.line) + "): ";
+    else if (block.line < 0)
+        prefix = block.file + "(" + std::to_string(-static_cast<int64_t>(block.line)) + "): ";
+    Log(level, "%s%s %s", prefix.c_str(), TagText(block).c_str(), message.c_str());
+}
+
+// ---- tags ----------------------------------------------------------------------
+
+void CQuorvel::RegisterTag(const std::string& name, TagHandler handler)
+{
+    if (m_tags.emplace(name, handler).second)
+        m_tagNames.push_back(name);
+    else
+        m_tags[name] = handler;
+}
+
+TagHandler CQuorvel::FindTag(const std::string& name) const
+{
+    auto it = m_tags.find(name);
+    return it == m_tags.end() ? nullptr : it->second;
+}
+
+platform::LibraryHandle CQuorvel::NativeLibrary(const std::string& module)
+{
+    auto it = m_nativeLibraries.find(module);
+    if (it != m_nativeLibraries.end()) return it->second;
+    platform::LibraryHandle library = platform::LoadLibrary(module);
+    // A library that does not load is looked for again next time: the player
+    // may have put it in place meanwhile.
+    if (library) m_nativeLibraries.emplace(module, library);
+    return library;
+}
+
+// ---- scripts -------------------------------------------------------------------
+
+std::shared_ptr<const CQuorvel::CScript> CQuorvel::FindScript(const std::string& name) const
+{
+    auto it = m_scripts.find(name);
+    if (it == m_scripts.end()) it = m_scripts.find(name + ".iet");
+    return it == m_scripts.end() ? nullptr : it->second;
+}
+
+bool CQuorvel::LoadScript(const std::string& name, std::string* resolved)
+{
+    if (m_scripts.count(name)) {
+        if (resolved) *resolved = name;
+        return false;
+    }
+    if (m_scripts.count(name + ".iet")) {
+        if (resolved) *resolved = name + ".iet";
+        return false;
+    }
+    std::string opened;
+    CLoadedScript loaded;
+    if (m_loader.Load(name, opened, loaded)) return true;
+    // The chunks of lua blocks run here once Lua exists.
+    auto script = std::make_shared<CScript>();
+    script->blocks = std::move(loaded.blocks);
+    script->labels = std::move(loaded.labels);
+    m_scripts[opened] = std::move(script);
+    for (const std::string& error : loaded.errors) Log(1, "%s%s", opened.c_str(), error.c_str());
+    if (resolved) *resolved = opened;
+    return false;
+}
+
+void CQuorvel::DiscardScripts()
+{
+    m_scripts.clear();
+    m_runningScript.reset();
+    m_runningFile.clear();
+    m_loader.ForgetTagTable();
+}
+
+void CQuorvel::ReloadScripts()
+{
+    DiscardScripts();
+    for (const std::string& file : std::vector<std::string>(m_macroFiles)) LoadScript(file);
+    if (!m_caret.m_file.empty()) LoadScript(m_caret.m_file);
+}
+
+void CQuorvel::DebugReload()
+{
+    ReloadScripts();
+    ShowDebugMessage("デバッグ",
+                     "読み込み済みのスクリプトを全て破棄し、\n現在のスクリプトを再読み込みしました。\n"
+                     "スクリプトを編集した場合は、\n実行位置がずれることによって、\n異常な動作になることがあります。");
+}
+
+// ---- read tracking ---------------------------------------------------------------
+
+bool CQuorvel::IsRead(const std::string& file, int32_t index) const
+{
+    auto it = m_readTable.find(file);
+    return it != m_readTable.end() && it->second.count(index) != 0;
+}
+
+std::map<std::string, std::set<int32_t>> CQuorvel::ReadRecords() const
+{
+    std::map<std::string, std::set<int32_t>> records;
+    for (const auto& [file, indices] : m_readTable) records[file] = std::set<int32_t>(indices.begin(), indices.end());
+    return records;
+}
+
+void CQuorvel::SetReadRecords(const std::map<std::string, std::set<int32_t>>& records)
+{
+    m_readTable.clear();
+    m_readIndices = nullptr;
+    m_readFile.clear();
+    for (const auto& [file, indices] : records) m_readTable[file].insert(indices.begin(), indices.end());
+}
+
+// ---- points where later subsystems plug in -------------------------------------
+
+bool CQuorvel::LuaTagFilter(const CScriptBlock&) { return false; }
+bool CQuorvel::LuaLogFilter(std::string&) { return true; }
+void CQuorvel::CallLuaHandler(LuaHandler) {}
+void CQuorvel::ShowClickWaitGlyph() {}
+void CQuorvel::RemoveClickWaitGlyph() {}
+bool CQuorvel::MessageShowingText() const { return false; }
+void CQuorvel::CompleteMessageText() {}
+bool CQuorvel::MessageTextEffectsRunning() const { return false; }
+void CQuorvel::ShowMessageLayers(bool) {}
+bool CQuorvel::EffectChannelExists(const std::string&) const { return false; }
+bool CQuorvel::EffectChannelPlaying(const std::string&) const { return false; }
+bool CQuorvel::EffectChannelStartTime(const std::string&, uint32_t&) const { return true; }
+bool CQuorvel::VideoFinished(const std::string&) const { return true; }
+void CQuorvel::FinishTransition() {}
+void CQuorvel::WriteClickWaitSaveData(bool) {}
+void CQuorvel::WriteEndSaveData() {}
+void CQuorvel::LoadSharedSaveData() {}
+void CQuorvel::UpdateLongPress() {}
+void CQuorvel::ShowAutoModeIndicator(bool) {}
+void CQuorvel::ShowDebugMessage(const std::string&, const std::string&) {}
+
+}  // namespace quorvel

@@ -1,0 +1,45 @@
+// The tag table, filled in the engine's registration order. A tag takes its
+// place here once its handler works; a name not in the table is a macro call.
+#include "app/quorvel.h"
+#include "script/tags.h"
+#include "vars/tags.h"
+
+namespace quorvel {
+
+void CQuorvel::RegisterTags()
+{
+    const std::pair<const char*, TagHandler> tags[] = {
+        {"\vgoto", TagVgoto},
+        {"tag", TagTag},
+        {"stop", TagStop},
+        {"jump", TagJump},
+        {"call", TagCall},
+        {"return", TagReturn},
+        {"exit", TagExit},
+        {"callnative", TagCallNative},
+        {"debug", TagDebug},
+        {"debugprint", TagDebugPrint},
+        {"debugreload", TagDebugReload},
+        {"statusbar", TagNothing},
+        {"rclick", TagRclick},
+        {"@", TagClickWait},
+        {"wait", TagWait},
+        {"automode", TagAutoMode},
+        {"skip", TagSkip},
+        {"alreadyread", TagAlreadyRead},
+        {"exec", TagExec},
+        {"vibrate", TagNothing},
+        {"var", TagVar},
+        {"if", TagCondition},
+        {"elseif", TagCondition},
+        {"loop", TagCondition},
+        {"file", TagFile},
+        {"purchase", TagNothing},
+        {"trophy", TagNothing},
+        {"macroadd", TagMacroAdd},
+        {"macrodel", TagMacroDel},
+    };
+    for (const auto& [name, handler] : tags) RegisterTag(name, handler);
+}
+
+}  // namespace quorvel
