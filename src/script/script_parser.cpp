@@ -314,21 +314,22 @@ void CScriptParser::ParseLineCommand(char prefix)
     ReadToken(" \n", word);
     Values values;
     // A line command that ends the text ends its line too.
-    if (AtEnd() || Peek() == '\n') {
-        Advance();
-        if (!word.empty()) OnLineCommand(prefix, word, values);
-        return;
+    if (!AtEnd() && Peek() != '\n') {
+        SkipBlanks(true, false);
+        for (;;) {
+            std::string value;
+            ReadUntil(",\r\n", value);
+            values.push_back(std::move(value));
+            if (AtEnd() || Peek() != ',') break;
+            Advance();
+        }
     }
-    SkipBlanks(true, false);
-    for (;;) {
-        std::string value;
-        ReadUntil(",\r\n", value);
-        values.push_back(std::move(value));
-        if (AtEnd() || Peek() != ',') break;
-        Advance();
-    }
-    Advance();  // the carriage return or newline after the last value
+    // The command is reported before its line ending is consumed, so that
+    // what it makes carries its own line rather than the next one. A command
+    // that moved on by itself (a raw lua body) has taken its line ending.
+    const size_t end = Position();
     if (!word.empty()) OnLineCommand(prefix, word, values);
+    if (Position() == end) Advance();
 }
 
 void CScriptParser::ParseText()
