@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint32_t kBlockRecord = 0;
 constexpr uint32_t kLabelRecord = 1;
-constexpr size_t kHeaderSize = 9;
 
 class CReader {
 public:
