@@ -1,0 +1,256 @@
+// The flow-control, waiting and mode tags, callnative, and the tag table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/engine_harness.h"
+#include "support/test_support.h"
+#include "vars/quorvel_variables.h"
+
+namespace quorvel::test {
+namespace {
+
+class Tags : public ::testing::Test {
+protected:
+    void Write(const std::string& name, const std::string& text) { WriteFile(m_dir / name, text); }
+    CEngineHarness& Game(std::map<std::string, std::string> settings = {})
+    {
+        settings.emplace("ini.Charset", "UTF-8");
+        m_game.reset();
+        m_game = std::make_unique<CEngineHarness>(m_dir.path(), settings);
+        EXPECT_FALSE(m_game->Start());
+        return *m_game;
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<CEngineHarness> m_game;
+};
+
+TEST_F(Tags, TagRunsATagWrittenAsText)
+{
+    Write("macro.iet", "*bare\n[var name=f.bare data=$f.bare+1][return]\n");
+    Write("main.iet",
+          "[tag data=\"var,name,f.t,data,5\"]\n"
+          "[tag data=\"var,name,f.c,data,a\\\\,b\"]\n"
+          "[tag data=bare]\n"
+          "[tag data=\"var,name\"]\n"
+          "[tag data=\"\"]\n");
+    CEngineHarness& game = Game();
+    game.Frame();
+    EXPECT_EQ(game.Int("f.t"), 5);
+    EXPECT_EQ(game.Var("f.c"), "a,b");
+    EXPECT_EQ(game.Int("f.bare"), 1);
+    const std::vector<std::string> expected = {
+        "main.iet(4): [tag data=\"var,name\"] パラメータが不正です。",
+        "main.iet(5): [tag data=\"\"] パラメータが不正です。",
+    };
+    EXPECT_EQ(game.Log(), expected);
+}
+
+TEST_F(Tags, ATimedWaitIgnoresClicksUnlessInputIsOne)
+{
+    Write("main.iet", "[wait time=500][var name=f.a data=1][wait time=500 input=1][var name=f.b data=1]\n");
+    CEngineHarness& game = Game();
+    game.Frame(2000);
+    EXPECT_EQ(game.engine().Status(), CCaret::STATUS_WAIT);
+    game.Trigger(0);
+    game.Frame(2100);
+    game.Frame(2500);
+    EXPECT_EQ(game.Var("f.a"), "");
+    game.Frame(2501);
+    EXPECT_EQ(game.Int("f.a"), 1);
+    EXPECT_EQ(game.engine().Status(), CCaret::STATUS_CLICK_WAIT);
+    EXPECT_EQ(game.Var("s.clickskip"), "");
+    game.Trigger(0);
+    game.Frame(2600);
+    EXPECT_EQ(game.Int("f.b"), 1);
+    EXPECT_EQ(game.Int("s.clickskip"), 1);
+}
+
+TEST_F(Tags, AWaitForInputTwoIsSkippedEntirelyDuringCommandSkip)
+{
+    Write("main.iet", "[skip unread=1][exec command=skip][wait input=2 time=500][var name=f.a data=1]@\n");
+    CEngineHarness& game = Game();
+    game.Frame();
+    EXPECT_EQ(game.Int("f.a"), 1);
+    EXPECT_TRUE(game.Ended());
+}
+
+TEST_F(Tags, WaitsForThingsThatAreNotThereEndAtOnce)
+{
+    Write("main.iet", "[wait se=voice][wait scenario=1][wait scenario=2][wait video=movie][var name=f.a data=1]\n");
+    CEngineHarness& game = Game();
+    game.Frame();
+    EXPECT_EQ(game.Int("f.a"), 1);
+    EXPECT_TRUE(game.Ended());
+}
+
+TEST_F(Tags, ExecSkipWithoutModeToggles)
+{
+    Write("main.iet",
+          "[skip unread=1][exec command=skip][exec command=skip][var name=f.a data=$s.status.commandskip]"
+          "[skip allow=0][exec command=skip mode=1][var name=f.forced data=$s.status.commandskip]\n");
+    CEngineHarness& game = Game();
+    game.Frame();
+    EXPECT_EQ(game.Int("f.a"), 0);
+    EXPECT_EQ(game.Int("f.forced"), 1);
+}
+
+TEST_F(Tags, StopEndsAutoModeUnlessStopByStopIsOff)
+{
+    Write("main.iet", "[automode allow=1][exec command=automode][stop]\n");
+    Write("keep.iet", "[automode allow=1 stopbystop=0][exec command=automode][stop]\n");
+    CEngineHarness& game = Game();
+    game.Frame();
+    EXPECT_EQ(game.engine().Status(), CCaret::STATUS_STOPPED);
+    EXPECT_FALSE(game.engine().AutoMode());
+
+    CEngineHarness& keep = Game({{"ini.Boot", "keep.iet"}});
+    keep.Frame();
+    EXPECT_TRUE(keep.engine().AutoMode());
+    EXPECT_EQ(keep.Int("s.status.automode"), 1);
+}
+
+TEST_F(Tags, ThePlayerStartsAutoModeOnlyWhenAllowedAndItsStopKeyTakesTheFrame)
+{
+    Write("main.iet", "@[automode allow=1]@[var name=f.a data=1]@\n");
+    CEngineHarness& game = Game();
+    game.Frame();
+    game.Trigger(9);
+    game.Frame();
+    EXPECT_FALSE(game.engine().AutoMode());
+
+    game.Trigger(0);
+    game.Frame();
+    game.Trigger(9);
+    game.Frame();
+    EXPECT_TRUE(game.engine().AutoMode());
+    // A click is also the stop key: auto mode stops and no block runs.
+    game.Trigger(10);
+    game.Trigger(0);
+    game.Frame();
+    EXPECT_FALSE(game.engine().AutoMode());
+    EXPECT_EQ(game.Var("f.a"), "");
+}
+
+TEST_F(Tags, ControlSkipFollowsItsKeyWhileSkipIsAllowed)
+{
+    Write("main.iet", "@[var name=f.a data=1]@[skip allow=0][var name=f.b data=1]@[var name=f.c data=1]\n");
+    CEngineHarness& game = Game();
+    game.Frame();
+    game.Hold(14, true);
+    game.Frame();
+    EXPECT_EQ(game.Int("f.b"), 1);
+    EXPECT_EQ(game.Int("s.status.controlskip"), 0);  // skip allow=0 stopped it
+    game.Frame();
+    EXPECT_EQ(game.Var("f.c"), "");
+    game.Hold(14, false);
+    game.Frame();
+    EXPECT_EQ(game.Var("f.c"), "");
+}
+
+TEST_F(Tags, CommandSkipStopsByItsKeyAndTakesTheFrame)
+{
+    Write("main.iet", "[skip unread=1]@[exec command=skip]@[var name=f.a data=1]@[var name=f.b data=1]@\n");
+    CEngineHarness& game = Game();
+    game.Frame();
+    game.Trigger(0);
+    game.Trigger(13);
+    game.Frame();
+    EXPECT_EQ(game.Int("s.status.commandskip"), 1);
+    EXPECT_EQ(game.Int("f.b"), 1);
+    game.Trigger(13);
+    game.Frame();
+    EXPECT_EQ(game.Int("s.status.commandskip"), 0);
+}
+
+TEST_F(Tags, TheRightClickRoutineOpensAtAWaitAndLeavesByItsLabel)
+{
+    Write("main.iet", "[rclick allow=1]@[var name=f.after data=1]@\n");
+    Write("rclick.iet", "[var name=f.menu data=$f.menu+1]@[return]\n*leave\n[var name=f.left data=1][return]\n");
+    CEngineHarness& game = Game();
+    game.Frame();
+    game.Trigger(1);
+    game.Frame();
+    EXPECT_TRUE(game.engine().RightClick().inside);
+    game.Frame();
+    EXPECT_EQ(game.Int("f.menu"), 1);
+    game.Trigger(2);
+    game.Frame();
+    game.Frame();
+    EXPECT_EQ(game.Int("f.left"), 1);
+    EXPECT_FALSE(game.engine().RightClick().inside);
+    EXPECT_EQ(game.engine().Status(), CCaret::STATUS_CLICK_WAIT);
+    EXPECT_EQ(game.Var("f.after"), "");
+    game.Trigger(0);
+    game.Frame();
+    EXPECT_EQ(game.Int("f.after"), 1);
+    EXPECT_EQ(game.engine().Variables().localTableCount(), 0u);
+}
+
+TEST_F(Tags, ExecRclickRequestsTheRoutineFromTheScript)
+{
+    Write("main.iet", "[rclick allow=1 file=menu.iet][exec command=rclick]@[var name=f.after data=1]\n");
+    Write("menu.iet", "[var name=f.menu data=1][return]\n");
+    CEngineHarness& game = Game();
+    for (int i = 0; i < 4; ++i) game.Frame();
+    EXPECT_EQ(game.Int("f.menu"), 1);
+    EXPECT_EQ(game.Var("f.after"), "");
+    EXPECT_EQ(game.engine().Status(), CCaret::STATUS_CLICK_WAIT);
+}
+
+TEST_F(Tags, ModeEventBlocksRunWhenTheModesChange)
+{
+    Write("main.iet", "[exec command=automode]@\n*in\n[var name=f.in data=1][return]\n");
+    CEngineHarness& game = Game();
+    game.engine().GetEventBlock(CQuorvel::EventBlock::AutoModeIn) =
+        CScriptBlock("setonautomodein", {{"label", "in"}, {"call", "1"}});
+    game.Frame();
+    EXPECT_EQ(game.Int("f.in"), 1);
+    EXPECT_EQ(game.engine().Status(), CCaret::STATUS_CLICK_WAIT);
+}
+
+TEST_F(Tags, LayerEventsWaitForTheEndOfAHiddenWindow)
+{
+    Write("main.iet", "[exec command=hide]@\n*a\n[var name=f.order data=$f.order+'a'][return]\n"
+                      "*b\n[var name=f.order data=$f.order+'b'][return]\n");
+    CEngineHarness& game = Game();
+    game.engine().SetHideAllowed(true);
+    game.Frame();
+    game.Frame();
+    ASSERT_EQ(game.engine().Status(), CCaret::STATUS_HIDDEN);
+    game.engine().PostLayerEvent(CScriptBlock("setonclick", {{"label", "a"}, {"call", "1"}}), 0, true);
+    game.engine().PostLayerEvent(CScriptBlock("setonclick", {{"label", "b"}, {"call", "1"}}), 0, true);
+    game.Frame();
+    EXPECT_EQ(game.Var("f.order"), "");
+    game.Trigger(4);
+    game.Frame();
+    game.Frame();
+    // The newest event is called first, so the older one, called on top of
+    // it, runs first and returns into it.
+    EXPECT_EQ(game.Var("f.order"), "0ab");
+}
+
+TEST_F(Tags, CallNativeStoresTheAnswerOnlyWhenTheLibraryTakesItBack)
+{
+    std::filesystem::copy_file(QUORVEL_TEST_PLUGIN, m_dir / "echo.so");
+    std::filesystem::copy_file(QUORVEL_TEST_PLUGIN_NODELETE, m_dir / "keep.so");
+    Write("main.iet",
+          "[callnative module=echo.dll method=Echo param=\"hi there\" result=f.a]\n"
+          "[callnative module=echo method=Nothing param=x result=f.b]\n"
+          "[callnative module=echo.dll method=Missing result=f.c]\n"
+          "[callnative module=keep.dll method=Echo param=x result=f.d]\n"
+          "[callnative module=absent.dll method=Echo result=f.e]\n");
+    CEngineHarness& game = Game();
+    game.Frame();
+    EXPECT_EQ(game.Var("f.a"), "echo:hi there");
+    for (const char* name : {"f.b", "f.c", "f.d", "f.e"}) {
+        EXPECT_TRUE(game.engine().Variables().find(name)) << name;
+        EXPECT_EQ(game.Var(name), "") << name;
+    }
+    EXPECT_TRUE(game.Log().empty());
+}
+
+}  // namespace
+}  // namespace quorvel::test
