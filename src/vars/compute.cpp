@@ -107,6 +107,7 @@ CCompute::Level& CCompute::pushLevel(bool forName)
     level.name.clear();
     level.inName = false;
     level.forName = forName;
+    level.passes = 0;
     return level;
 }
 
@@ -182,6 +183,7 @@ bool CCompute::reduce(Level& level, Node& result)
 {
     std::vector<Node>& nodes = level.nodes;
     for (int pass = 1; pass <= 6; ++pass) {
+        if (!(level.passes & (1u << pass))) continue;
         // Compacts in place: out <= k, so nodes ahead of k are still unread.
         size_t out = 0;
         for (size_t k = 0; k < nodes.size(); ++k) {
@@ -197,7 +199,8 @@ bool CCompute::reduce(Level& level, Node& result)
                     continue;
                 }
             }
-            nodes[out++] = node;
+            if (out != k) nodes[out] = node;
+            ++out;
         }
         nodes.resize(out);
     }
@@ -232,11 +235,15 @@ const CVariant* CCompute::run(std::string_view text)
                 } else if (quote[c]) {
                     return nullptr;
                 } else {
-                    // A whole character, so that the trail byte of a two-byte
-                    // character is never taken for an operator.
-                    length = std::min(CharLength(c, m_charset), n - i);
-                    level->name.append(text.substr(i, length));
-                    i += length;
+                    // The run of name bytes up to whatever ends or splits the
+                    // name, taken a whole character at a time so that the trail
+                    // byte of a two-byte character is never read as an operator.
+                    const size_t start = i;
+                    do {
+                        i += std::min(CharLength(static_cast<uint8_t>(text[i]), m_charset), n - i);
+                    } while (i < n && !IsBlank(static_cast<uint8_t>(text[i])) && text[i] != '(' && text[i] != ')' &&
+                             !quote[static_cast<uint8_t>(text[i])] && OperatorAt(text, i, length) == None);
+                    level->name.append(text.substr(start, i - start));
                 }
                 continue;
             }
@@ -305,6 +312,7 @@ const CVariant* CCompute::run(std::string_view text)
             }
             if (Op op = OperatorAt(text, i, length); op != None) {
                 level->nodes.push_back({nullptr, op, false});
+                level->passes |= static_cast<uint8_t>(1u << Pass(op));
                 i += length;
                 continue;
             }

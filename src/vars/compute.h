@@ -70,6 +70,7 @@ private:
         std::string name;        // the name being read, computed parts included
         bool inName = false;
         bool forName = false;    // its value becomes part of the parent's name
+        uint8_t passes = 0;      // bit p: an operator of pass p was seen; other passes are skipped
     };
 
     // Recognises an operator at pos; its length is 1 or 2, 0 when none.

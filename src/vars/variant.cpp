@@ -1,7 +1,7 @@
 // CVariant: the lazy conversions between a script value's two forms.
 #include "vars/variant.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace quorvel {
 
@@ -69,8 +69,8 @@ const std::string& CVariant::getString() const
 {
     if (!m_isString && !m_converted) {
         char buffer[16];
-        int n = std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(m_number));
-        m_text.assign(buffer, static_cast<size_t>(n));
+        auto end = std::to_chars(buffer, buffer + sizeof buffer, m_number).ptr;
+        m_text.assign(buffer, end);
         m_converted = true;
     }
     return m_text;
