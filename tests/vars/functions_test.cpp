@@ -353,6 +353,13 @@ TEST_F(FileFunctions, CopyMakesFoldersAndCopiesWholeFiles)
     EXPECT_EQ(CopyFile("small.txt", "out/deeper/big.bin"), CopyError::None);
     EXPECT_EQ(ReadFile(Path("out/deeper/big.bin")), "new");
 
+    // A file spelled in another letter case is the one a Windows game means.
+    Put("other.txt", "other");
+    EXPECT_EQ(CopyFile("other.txt", "SMALL.TXT"), CopyError::None);
+    EXPECT_EQ(ReadFile(Path("small.txt")), "other");
+    EXPECT_FALSE(test::FileExists(Path("SMALL.TXT")));
+    Put("small.txt", "new");
+
     // Copying a file onto itself leaves it whole.
     EXPECT_EQ(CopyFile("small.txt", "small.txt"), CopyError::None);
     EXPECT_EQ(ReadFile(Path("small.txt")), "new");
