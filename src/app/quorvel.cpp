@@ -428,6 +428,8 @@ bool CQuorvel::LoadScript(const std::string& name, std::string* resolved)
     auto script = std::make_shared<CScript>();
     script->blocks = std::move(loaded.blocks);
     script->labels = std::move(loaded.labels);
+    script->handlers.reserve(script->blocks.size());
+    for (const CScriptBlock& block : script->blocks) script->handlers.push_back(FindTag(block.name));
     m_scripts[opened] = std::move(script);
     for (const std::string& error : loaded.errors) Log(1, "%s%s", opened.c_str(), error.c_str());
     if (resolved) *resolved = opened;

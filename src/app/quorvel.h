@@ -47,6 +47,9 @@ public:
     struct CScript {
         std::vector<CScriptBlock> blocks;
         std::unordered_map<std::string, int32_t> labels;
+        // Each block's handler, found once when the script loads (nullptr
+        // for a macro call); the tag table does not change after construction.
+        std::vector<TagHandler> handlers;
     };
 
     // The questions the runner and the frame update ask about the player's
@@ -343,6 +346,8 @@ private:
     // on yet. Edges last a whole frame, so without this one click would end
     // every click wait the runner reaches in that frame.
     bool RoleTriggered(int role);
+    // ExecuteBlock with the block's handler already known (nullptr: look it up).
+    void ExecuteBlockWith(const CScriptBlock& block, bool replaying, int32_t line, TagHandler handler);
     // The runner's part of a frame: blocks back to back until a wait or the end.
     void RunScript();
     // The wait checks of statuses 1, 3 and 4. True when the runner should look
@@ -431,6 +436,11 @@ private:
     // The read table entry of the file last tracked.
     std::string m_readFile;
     std::unordered_set<int32_t>* m_readIndices = nullptr;
+    // Copies of blocks whose parameters are being substituted, one per
+    // nesting level of ExecuteBlock, kept so that their nodes are reused (a
+    // deque, so that growing it leaves the outer levels where they are).
+    std::deque<CScriptBlock> m_substituted;
+    size_t m_executeDepth = 0;
     // Roles the runner acted on in this frame.
     std::set<int> m_usedRoles;
 

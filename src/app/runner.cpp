@@ -48,7 +48,7 @@ void CQuorvel::RunScript()
                 const CScriptBlock& block = script->blocks[static_cast<size_t>(index)];
                 if (m_readTracking && block.name != "alreadyread") TrackRead(m_caret.m_file, index);
                 m_caret.m_index = index + 1;
-                ExecuteBlock(block, false, block.line);
+                ExecuteBlockWith(block, false, block.line, script->handlers[static_cast<size_t>(index)]);
                 break;
             }
             if (Return()) {
@@ -119,22 +119,35 @@ void CQuorvel::TrackRead(const std::string& file, int32_t index)
     }
 }
 
-void CQuorvel::ExecuteBlock(const CScriptBlock& original, bool replaying, int32_t line)
+void CQuorvel::ExecuteBlock(const CScriptBlock& block, bool replaying, int32_t line)
+{
+    ExecuteBlockWith(block, replaying, line, nullptr);
+}
+
+void CQuorvel::ExecuteBlockWith(const CScriptBlock& original, bool replaying, int32_t line, TagHandler handler)
 {
     const CScriptBlock* block = &original;
-    CScriptBlock substituted;
+    // A tag handler may run further blocks (tag, macros), so each level has
+    // its own copy.
+    struct Depth {
+        size_t& depth;
+        explicit Depth(size_t& d) : depth(++d) {}
+        ~Depth() { --depth; }
+    } depth(m_executeDepth);
     if (HasDollarValue(original)) {
-        substituted = original;
-        for (auto& [key, value] : substituted.params)
+        if (m_substituted.size() < m_executeDepth) m_substituted.resize(m_executeDepth);
+        CScriptBlock& copy = m_substituted[m_executeDepth - 1];
+        copy = original;
+        for (auto& [key, value] : copy.params)
             if (!value.empty() && value[0] == '$') value = m_variables->evaluateParameter(value);
-        block = &substituted;
+        block = &copy;
     }
 
     if (m_debugMode != 0 && m_debugLevel >= 3 && !replaying && !IsGeneratedName(original.name)) {
         std::string params;
         for (const auto& [key, value] : original.params) {
             params += " " + key + "=\"" + value + "\"";
-            if (!value.empty() && value[0] == '$') params += "(" + substituted.params[key] + ")";
+            if (!value.empty() && value[0] == '$') params += "(" + block->Get(key) + ")";
         }
         if (line > 0)
             Log(3, "%s(%d): [%s%s]", m_caret.m_file.c_str(), line, original.name.c_str(), params.c_str());
@@ -147,9 +160,9 @@ void CQuorvel::ExecuteBlock(const CScriptBlock& original, bool replaying, int32_
 
     if (!replaying && line >= 0 && LuaTagFilter(*block)) return;
 
-    auto it = m_tags.find(block->name);
-    if (it != m_tags.end()) {
-        it->second(*this, *block, replaying);
+    if (!handler) handler = FindTag(block->name);
+    if (handler) {
+        handler(*this, *block, replaying);
         return;
     }
     if (CallMacro(*block)) TagError(1, *block, "未知のタグ、または未定義のマクロです。");

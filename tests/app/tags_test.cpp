@@ -35,12 +35,15 @@ TEST_F(Tags, TagRunsATagWrittenAsText)
           "[tag data=\"var,name,f.c,data,a\\\\,b\"]\n"
           "[tag data=bare]\n"
           "[tag data=\"var,name\"]\n"
-          "[tag data=\"\"]\n");
+          "[tag data=\"\"]\n"
+          "[var name=f.x data=7][var name=f.cmd data=\"var,name,f.y,data,$f.x\"][tag data=$f.cmd]\n");
     CEngineHarness& game = Game();
     game.Frame();
     EXPECT_EQ(game.Int("f.t"), 5);
     EXPECT_EQ(game.Var("f.c"), "a,b");
     EXPECT_EQ(game.Int("f.bare"), 1);
+    // Both the tag's data and the tag it runs are substituted.
+    EXPECT_EQ(game.Int("f.y"), 7);
     const std::vector<std::string> expected = {
         "main.iet(4): [tag data=\"var,name\"] パラメータが不正です。",
         "main.iet(5): [tag data=\"\"] パラメータが不正です。",

@@ -1,0 +1,83 @@
+// Blocks per second of the runner: a tight loop with a var update, run to its
+// end within one frame.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/dynamic_variables.h"
+#include "app/quorvel.h"
+#include "platform/platform.h"
+
+namespace {
+
+using namespace quorvel;
+
+constexpr int kIterations = 100000;
+
+// A game folder holding one boot script; the engine runs from inside it.
+class CBenchGame {
+public:
+    explicit CBenchGame(const std::string& script)
+    {
+        m_folder = std::filesystem::temp_directory_path() / ("quorvel-bench-runner-" + std::to_string(++s_count));
+        std::filesystem::create_directories(m_folder);
+        std::ofstream(m_folder / "main.iet") << script;
+        m_previous = platform::CurrentDirectory();
+        platform::SelectBackend("headless");
+        platform::SetCurrentDirectory(m_folder.string());
+        CDynamicVariables& store = CDynamicVariables::Instance();
+        store.SetString("ini.Boot", "main.iet");
+        store.SetString("ini.Charset", "utf-8");
+        store.SetString("GameDataPath", m_folder.string());
+        m_engine = std::make_unique<CQuorvel>();
+    }
+    ~CBenchGame()
+    {
+        m_engine.reset();
+        platform::SetCurrentDirectory(m_previous);
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+    }
+    CQuorvel& engine() { return *m_engine; }
+
+private:
+    static inline int s_count = 0;
+    std::filesystem::path m_folder;
+    std::string m_previous;
+    std::unique_ptr<CQuorvel> m_engine;
+};
+
+// Each pass of the loop runs three blocks: loop, the body, the generated jump
+// back to the loop.
+void RunLoop(benchmark::State& state, const std::string& script, int blocksPerPass)
+{
+    CBenchGame game(script);
+    uint32_t time = 1000;
+    for (auto _ : state) {
+        if (game.engine().Start(true)) {
+            state.SkipWithError("the boot script did not load");
+            return;
+        }
+        game.engine().Update(time += 16);
+        if (game.engine().Status() != CCaret::STATUS_ENDED) {
+            state.SkipWithError("the loop did not run to its end in one frame");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kIterations) * blocksPerPass);
+}
+
+void LoopWithVar(benchmark::State& state)
+{
+    RunLoop(state,
+            "[var name=f.i data=0]\n"
+            "[loop estimate=\"$f.i<" + std::to_string(kIterations) + "\"]\n"
+            "[var name=f.i data=$f.i+1]\n"
+            "[/loop]\n",
+            3);
+}
+BENCHMARK(LoopWithVar)->Unit(benchmark::kMillisecond);
+
+}  // namespace
