@@ -235,6 +235,24 @@ TEST_F(Tags, LayerEventsWaitForTheEndOfAHiddenWindow)
     EXPECT_EQ(game.Var("f.order"), "0ab");
 }
 
+TEST_F(Tags, DebugReloadAndTheF5KeyReadEditedScriptsAgain)
+{
+    Write("main.iet", "@[debugreload][var name=f.v data=old]@[var name=f.w data=old]@\n");
+    CEngineHarness& game = Game();
+    game.Frame();
+    Write("main.iet", "@[debugreload][var name=f.v data=new]@[var name=f.w data=new]@\n");
+    game.Trigger(0);
+    game.Frame();
+    EXPECT_EQ(game.Var("f.v"), "new");
+
+    Write("main.iet", "@[debugreload][var name=f.v data=new]@[var name=f.w data=pressed]@\n");
+    game.engine().SimulatedInput()->PressKey(116);
+    game.Frame();
+    game.Trigger(0);
+    game.Frame();
+    EXPECT_EQ(game.Var("f.w"), "pressed");
+}
+
 TEST_F(Tags, CallNativeStoresTheAnswerOnlyWhenTheLibraryTakesItBack)
 {
     std::filesystem::copy_file(QUORVEL_TEST_PLUGIN, m_dir / "echo.so");
