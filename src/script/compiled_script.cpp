@@ -89,6 +89,9 @@ bool CCompiledScript::Read(std::string_view bytes, std::vector<CScriptBlock>& bl
     // that promises more records than the data could hold is refused before
     // anything is read, and nothing is reserved from it.
     if (count > reader.Remaining() / 9) return fail("record count larger than the data");
+    // Room for the blocks saves regrowing the list; a block record takes at
+    // least 17 bytes, so the data bounds what is reserved whatever the count.
+    readBlocks.reserve(std::min<size_t>(count, reader.Remaining() / 17));
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t type = 0;
         std::string name;

@@ -48,6 +48,16 @@ void CQuorvelParser::TakeResult(std::vector<CScriptBlock>& blocks, ScriptLabels&
     m_errors.clear();
 }
 
+void CQuorvelParser::SetText(std::string_view text, CharRule rule)
+{
+    CScriptParser::SetText(text, rule);
+    // About one block per line in a scenario; room for them up front spares
+    // the list its regrowing. The count of newlines is bounded by the size so
+    // that a text of bare newlines does not reserve for blocks it never makes.
+    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    m_blocks.reserve(m_blocks.size() + std::min(lines, text.size() / 32 + 16));
+}
+
 void CQuorvelParser::Parse()
 {
     CScriptParser::Parse();

@@ -45,6 +45,7 @@ public:
     // Hands the result over, leaving the parser empty.
     void TakeResult(std::vector<CScriptBlock>& blocks, ScriptLabels& labels, std::vector<std::string>& errors);
 
+    void SetText(std::string_view text, CharRule rule) override;
     void Parse() override;
 
 protected:

@@ -2,6 +2,8 @@
 // line commands and text runs.
 #include "script/script_parser.h"
 
+#include <algorithm>
+
 namespace quorvel {
 
 CScriptParser::CScriptParser()
@@ -165,12 +167,49 @@ bool CScriptParser::SkipBlanks(bool spaces, bool newlines)
     return m_pos != start;
 }
 
-void CScriptParser::ReadUntil(std::string_view stops, std::string& out)
+// The stop characters of one read, as a 256-bit set.
+struct CScriptParser::CStops {
+    explicit CStops(std::string_view stops)
+    {
+        for (char c : stops) bits[static_cast<uint8_t>(c) >> 6] |= uint64_t(1) << (static_cast<uint8_t>(c) & 63);
+    }
+    bool Has(char c) const { return (bits[static_cast<uint8_t>(c) >> 6] >> (static_cast<uint8_t>(c) & 63)) & 1; }
+    uint64_t bits[4] = {};
+};
+
+// Length of the run from m_pos of characters that a read takes as they are:
+// whole multi-byte characters and single bytes that are no stop, no newline,
+// no escape and, when blanks end the read, nothing SkipBlanks would skip.
+size_t CScriptParser::PlainRun(const CStops& stops, bool blanksEnd) const
 {
+    size_t run = m_pos;
+    while (run < m_text.size()) {
+        const char c = m_text[run];
+        const size_t length = m_length[static_cast<uint8_t>(c)];
+        if (length == 1) {
+            if (stops.Has(c) || c == '\n' || c == m_escape) break;
+            if (blanksEnd && (c == '\t' || c == '\r' || Is(c, kCommentStart))) break;
+        } else if (run + length > m_text.size()) {
+            break;
+        }
+        run += length;
+    }
+    return run - m_pos;
+}
+
+void CScriptParser::ReadUntil(std::string_view stopText, std::string& out)
+{
+    const CStops stops(stopText);
     while (!AtEnd()) {
+        if (const size_t run = PlainRun(stops, false)) {
+            out.append(m_text.substr(m_pos, run));
+            m_pos += run;
+            m_newlines = 0;
+            continue;
+        }
         const char c = m_text[m_pos];
         const size_t length = CharLength(m_pos);
-        if (IsStop(length, c, stops)) return;
+        if (length == 1 && stops.Has(c)) return;
         if (length == 1 && c == m_escape) {
             Advance();
             if (AtEnd()) return;
@@ -184,13 +223,20 @@ void CScriptParser::ReadUntil(std::string_view stops, std::string& out)
     }
 }
 
-void CScriptParser::ReadToken(std::string_view stops, std::string& out)
+void CScriptParser::ReadToken(std::string_view stopText, std::string& out)
 {
+    const CStops stops(stopText);
     while (!AtEnd()) {
+        if (const size_t run = PlainRun(stops, true)) {
+            out.append(m_text.substr(m_pos, run));
+            m_pos += run;
+            m_newlines = 0;
+            continue;
+        }
         const char c = m_text[m_pos];
         const size_t length = CharLength(m_pos);
-        if (IsStop(length, c, stops)) return;
-        if (SkipBlanks(false, false)) return;
+        if (length == 1 && stops.Has(c)) return;
+        if (Blanks(false, false)) return;
         if (length == 1 && c == m_escape) {
             Advance();
             if (AtEnd()) return;
@@ -207,7 +253,7 @@ void CScriptParser::ReadToken(std::string_view stops, std::string& out)
 void CScriptParser::Parse()
 {
     while (!AtEnd()) {
-        SkipBlanks(false, false);
+        Blanks(false, false);
         if (AtEnd()) break;
         const char c = m_text[m_pos];
         const bool single = CharLength(m_pos) == 1;
@@ -253,11 +299,12 @@ void CScriptParser::ParseInline(std::string_view text)
 void CScriptParser::ParseTag(char open)
 {
     const char close = m_close[static_cast<uint8_t>(open)];
-    const char nameStops[] = {' ', '\n', close, '\0'};
-    const char keyStops[] = {' ', '\n', '=', close, '\0'};
+    const char nameChars[] = {' ', '\n', close};
+    const char keyChars[] = {' ', '\n', '=', close};
+    const std::string_view nameStops(nameChars, sizeof nameChars), keyStops(keyChars, sizeof keyChars);
 
     std::string name;
-    SkipBlanks(true, false);
+    Blanks(true, false);
     ReadToken(nameStops, name);
     if (Peek() == close && !AtEnd()) {
         Advance();
@@ -272,7 +319,7 @@ void CScriptParser::ParseTag(char open)
         if (!word.empty()) params.insert_or_assign(std::to_string(positional++), std::move(word));
     };
 
-    SkipBlanks(true, true);
+    Blanks(true, true);
     for (;;) {
         if (AtEnd()) return;  // an unterminated tag is dropped
         std::string key;
@@ -282,11 +329,11 @@ void CScriptParser::ParseTag(char open)
             addPositional(key);
             break;
         }
-        if (Peek() != '=') SkipBlanks(true, true);
+        if (Peek() != '=') Blanks(true, true);
         if (AtEnd()) return;
         if (Peek() == '=') {
             Advance();
-            SkipBlanks(true, true);
+            Blanks(true, true);
             std::string value;
             if (Peek() == '"' && !AtEnd()) {
                 Advance();
@@ -298,7 +345,7 @@ void CScriptParser::ParseTag(char open)
             if (!key.empty()) params.insert_or_assign(std::move(key), std::move(value));
             if (AtEnd()) return;
             if (Peek() == close) break;
-            SkipBlanks(true, true);
+            Blanks(true, true);
         } else {
             addPositional(key);
         }
@@ -310,12 +357,12 @@ void CScriptParser::ParseTag(char open)
 void CScriptParser::ParseLineCommand(char prefix)
 {
     std::string word;
-    SkipBlanks(true, false);
+    Blanks(true, false);
     ReadToken(" \n", word);
     Values values;
     // A line command that ends the text ends its line too.
     if (!AtEnd() && Peek() != '\n') {
-        SkipBlanks(true, false);
+        Blanks(true, false);
         for (;;) {
             std::string value;
             ReadUntil(",\r\n", value);
@@ -336,6 +383,9 @@ void CScriptParser::ParseText()
 {
     if (AtLineStart()) OnLineStart();
     std::string text;
+    // Most runs end at their line's end: room for that much saves regrowing.
+    const size_t lineEnd = m_text.find('\n', m_pos);
+    text.reserve(std::min<size_t>((lineEnd == std::string_view::npos ? m_text.size() : lineEnd) - m_pos, 4096));
     size_t lastStart = std::string::npos;  // where the last character begins in text
     while (!AtEnd()) {
         // Bytes that cannot start anything the loop below reacts to are taken
@@ -362,7 +412,7 @@ void CScriptParser::ParseText()
             continue;
         }
 
-        if (SkipBlanks(false, false)) continue;
+        if (Blanks(false, false)) continue;
         if (AtEnd()) break;
         const char c = m_text[m_pos];
         const size_t length = CharLength(m_pos);

@@ -77,6 +77,18 @@ protected:
     // As ReadUntil, but a tab, carriage return or comment also ends the token.
     virtual void ReadToken(std::string_view stops, std::string& out);
 
+    // SkipBlanks, called only when the character at the position can start
+    // something it skips; the readers of this class skip blanks through it.
+    bool Blanks(bool spaces, bool newlines)
+    {
+        if (AtEnd()) return false;
+        const char c = m_text[m_pos];
+        if (c == '\t' || c == '\r' || (c == ' ' && spaces) || (c == '\n' && newlines) || Is(c, kCommentStart)) {
+            return SkipBlanks(spaces, newlines);
+        }
+        return false;
+    }
+
     // ---- for the readers of derived parsers ----
     bool AtEnd() const { return m_pos >= m_text.size(); }
     size_t Position() const { return m_pos; }
@@ -99,15 +111,13 @@ private:
         kEscape = 1 << 4,
     };
     bool Is(char c, uint8_t flag) const { return (m_class[static_cast<uint8_t>(c)] & flag) != 0; }
-    bool IsStop(size_t length, char c, std::string_view stops) const
-    {
-        return length == 1 && stops.find(c) != std::string_view::npos;
-    }
     bool StartsWith(size_t pos, std::string_view marker) const
     {
         return m_text.compare(pos, marker.size(), marker) == 0;
     }
     void UpdateLengths();
+    struct CStops;
+    size_t PlainRun(const CStops& stops, bool blanksEnd) const;
 
     std::string_view m_text;
     size_t m_pos = 0;
