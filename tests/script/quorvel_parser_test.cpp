@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
     LineTags, ParserRules,
     testing::Values(
         RuleCase{"ValuesNamedByTagIni", "v a , b\nv\n", {"1 v file=a  text= b", "2 v"}, {}, kTagIni},
+        RuleCase{"ValuesAreRaw", "v a;b//c,\\,d\n", {"1 v file=a;b//c text=,d"}, {}, kTagIni},
         RuleCase{"NoTagIni", "v a,b\nv\n", {"2 v"},
                  {"(1): スクリプト内にラインタグを見つけましたが、タグ設定ファイルが見つからないため、無視されます。"}},
         RuleCase{"MissingKey", "one a,b\nv x\n", {"2 v file=x"},
