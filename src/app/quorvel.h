@@ -111,7 +111,7 @@ public:
         int32_t calls = 0;  // calls made inside the routine, not yet returned
     };
 
-    // Frame update of the mode keys and the player requests of exec.
+    // What exec asked to open; carried out at the next click wait or stop.
     struct CRequests {
         bool rightClick = false;
         bool hide = false;
