@@ -50,6 +50,10 @@ void CQuorvelParser::TakeResult(std::vector<CScriptBlock>& blocks, ScriptLabels&
 
 void CQuorvelParser::SetText(std::string_view text, CharRule rule)
 {
+    // Editors on Windows start UTF-8 files with a byte-order mark. Read as a
+    // character it would become text and push a first-line label or line tag
+    // off its line start.
+    if (rule == CharRule::Utf8 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     CScriptParser::SetText(text, rule);
     // About one block per line in a scenario; room for them up front spares
     // the list its regrowing. The count of newlines is bounded by the size so

@@ -109,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "[&autoinsert target=linehead command=\"[h]\"][&autoinsert target=lineend command=\"[e]\"]"
                  "[&autoinsert target=blankline command=\"[b]\"]\n「あ\n\n[t]\n",
                  {"2 h", "2 print data=「あ", "2 e", "3 b", "4 t"}},
+        RuleCase{"BlankLinesOfCrLfFiles", "[&autoinsert target=blankline command=\"[b]\"]\r\n\r\n「\r\n\t\r\n",
+                 {"2 b", "3 print data=「"}},
         RuleCase{"LineEndTableThenLineEndText",
                  "[&scpsupport mode=add command=p][&autoinsert target=lineend command=\"[e]\"]\n「あ\n",
                  {"2 print data=「あ", "2 p", "2 e"}},

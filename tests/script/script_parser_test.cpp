@@ -97,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"EucJpPairsWhole", "\xA4\x5B\xA4\x5D\n", Rule::EucJp, {"1 print data=\xA4\x5B\xA4\x5D"}},
         ParseCase{"TextWithoutNewlineAtEnd", "[a]\n「last", kUtf8, {"1 a", "2 print data=「last"}},
         ParseCase{"LineTagWithoutNewlineAtEnd", "[a]\nlast", kUtf8, {"1 a", "2 last"}},
+        ParseCase{"Utf8ByteOrderMarkSkipped", "\xEF\xBB\xBF*top\nabc\n", kUtf8, {"2 abc"}, {{"top", 0}}},
+        ParseCase{"ByteOrderMarkIsTextUnderShiftJis", "\xEF\xBB\xBF*top\n", kSjis, {"1 print data=\xEF\xBB\xBF*top"}},
         ParseCase{"EmptyText", "", kUtf8, {}}));
 
 TEST(ScriptSyntax, HostileInputParsesWithoutHarm)
