@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -70,6 +71,17 @@ const std::string& Scenario()
         return out;
     }();
     return scenario;
+}
+
+// The C allocator keeps small freed chunks aside and merges them all at the
+// next large request. After a script's million blocks are freed that merge
+// is the freeing's own cost: it is made to happen here, outside the timing,
+// instead of in the next parse.
+void SettleAllocator()
+{
+    void* large = std::malloc(4096);
+    benchmark::DoNotOptimize(large);
+    std::free(large);
 }
 
 // The ceiling: every byte looked at once, a Shift_JIS lead byte stepping over
@@ -140,6 +152,7 @@ void BM_Parse(benchmark::State& state)
         // freeing the blocks is no part of parsing.
         state.PauseTiming();
         parser.reset();
+        SettleAllocator();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -166,6 +179,7 @@ void BM_LoadCompiled(benchmark::State& state)
         state.PauseTiming();
         blocks = {};
         labels = {};
+        SettleAllocator();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
