@@ -36,7 +36,7 @@ public:
     // so inserted text never inserts more text.
     void ParseInline(std::string_view text);
 
-    // ---- configuration (a fresh scanner knows no syntax at all) ----
+    // ---- configuration (a fresh scanner knows only the backslash escape) ----
     void AddCharCommand(char c);
     void AddLineHead(char c);
     void SetLineHeads(std::string_view characters);
