@@ -7,6 +7,8 @@
 #include <ctime>
 
 #include "app/dynamic_variables.h"
+#include "input/quorvel_input.h"
+#include "input/quorvel_key_config.h"
 #include "vars/quorvel_variables.h"
 
 namespace quorvel {
@@ -62,7 +64,8 @@ void CQuorvel::CSimulatedInput::Update(uint32_t)
 // ---- construction --------------------------------------------------------------
 
 CQuorvel::CQuorvel()
-    : m_input(std::make_unique<CSimulatedInput>()),
+    : m_input(std::make_unique<CQuorvelInput>(*this)),
+      m_keyConfig(std::make_unique<CQuorvelKeyConfig>()),
       m_variables(std::make_unique<CQuorvelVariables>()),
       m_random(static_cast<uint32_t>(std::time(nullptr)))
 {
@@ -76,6 +79,10 @@ CQuorvel::~CQuorvel()
     m_runningScript.reset();
     for (auto& [name, library] : m_nativeLibraries) platform::FreeLibrary(library);
 }
+
+void CQuorvel::ResetKeyConfig() { m_keyConfig = std::make_unique<CQuorvelKeyConfig>(); }
+
+CQuorvel::CQuorvelInput* CQuorvel::DeviceInput() { return dynamic_cast<CQuorvelInput*>(m_input.get()); }
 
 // ---- start ---------------------------------------------------------------------
 

@@ -66,6 +66,11 @@ public:
         virtual bool isPush(int key) = 0;
     };
 
+    // The input of the keyboard, mouse and pad (src/input/quorvel_input.h) and
+    // the key configuration with the default roles (src/input/quorvel_key_config.h).
+    class CQuorvelInput;
+    class CQuorvelKeyConfig;
+
     // Roles and keys set by hand. What is triggered or pressed before an
     // Update is seen during that Update and is gone after the next one; a held
     // role stays down until released.
@@ -276,6 +281,14 @@ public:
     // 0 Shift_JIS, 2 UTF-8 (from ini.Charset at the start).
     int32_t ScriptCharset() const { return m_scriptCharset; }
 
+    // The roles and their keys.
+    CQuorvelKeyConfig& KeyConfig() { return *m_keyConfig; }
+    // Installs a fresh configuration with the default roles (before saved key
+    // sets are read into it).
+    void ResetKeyConfig();
+    // The device input, or nullptr when another input is installed.
+    CQuorvelInput* DeviceInput();
+
     IInput& Input() { return *m_input; }
     // Replaces the input (the input subsystem, or a test's own).
     void SetInput(std::unique_ptr<IInput> input) { m_input = std::move(input); }
@@ -368,6 +381,7 @@ private:
     std::unique_ptr<IInput> m_input;                                   // 1
     std::unordered_map<std::string, TagHandler> m_tags;                // 4
     std::vector<std::string> m_tagNames;
+    std::unique_ptr<CQuorvelKeyConfig> m_keyConfig;                    // 5
     std::unique_ptr<CQuorvelVariables> m_variables;                    // 6
     std::mt19937 m_random;                                             // 10
 

@@ -1,6 +1,7 @@
 // The tag table, filled in the engine's registration order. A tag takes its
 // place here once its handler works; a name not in the table is a macro call.
 #include "app/quorvel.h"
+#include "input/tags.h"
 #include "script/tags.h"
 #include "vars/tags.h"
 
@@ -21,6 +22,8 @@ void CQuorvel::RegisterTags()
         {"debugprint", TagDebugPrint},
         {"debugreload", TagDebugReload},
         {"statusbar", TagNothing},
+        {"keyconfig", TagKeyConfig},
+        {"mouse", TagMouse},
         {"rclick", TagRclick},
         {"@", TagClickWait},
         {"wait", TagWait},
