@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <deque>
 
 namespace quorvel::platform {
 
@@ -36,6 +37,51 @@ void sleep(uint32_t ms) { ActiveBackend().sleep(ms); }
 void ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon) {
     ActiveBackend().showMessageBox(text, caption, icon);
 }
+
+namespace {
+
+// Only the main thread runs the message loop, as on the system the games come from.
+std::deque<WindowMessage> g_messages;
+
+}  // namespace
+
+void DesktopSize(int& width, int& height) { ActiveBackend().desktopSize(width, height); }
+void FrameExtent(uint32_t style, int& width, int& height) { ActiveBackend().frameExtent(style, width, height); }
+bool CreateWindow(const WindowParams& params, WindowHandle& window) { return ActiveBackend().createWindow(params, window); }
+void DestroyWindow(WindowHandle window) { ActiveBackend().destroyWindow(window); }
+void PlaceWindow(WindowHandle window, int x, int y, int clientWidth, int clientHeight, uint32_t style,
+                 bool fullScreen)
+{
+    ActiveBackend().placeWindow(window, x, y, clientWidth, clientHeight, style, fullScreen);
+}
+void ShowWindow(WindowHandle window, ShowCommand command) { ActiveBackend().showWindow(window, command); }
+bool IsWindowMinimized(WindowHandle window) { return ActiveBackend().isWindowMinimized(window); }
+void SetWindowTitle(WindowHandle window, const std::string& title) { ActiveBackend().setWindowTitle(window, title); }
+void WindowClientSize(WindowHandle window, int& width, int& height) { ActiveBackend().windowClientSize(window, width, height); }
+void PresentFrame(WindowHandle window) { ActiveBackend().presentFrame(window); }
+
+void PostWindowMessage(const WindowMessage& message) { g_messages.push_back(message); }
+
+void PostWindowMessage(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    WindowMessage m;
+    m.window = window;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    g_messages.push_back(std::move(m));
+}
+
+bool PeekWindowMessage(WindowMessage& message)
+{
+    ActiveBackend().pumpEvents();
+    if (g_messages.empty()) return false;
+    message = std::move(g_messages.front());
+    g_messages.pop_front();
+    return true;
+}
+
+void ClearWindowMessages() { g_messages.clear(); }
 
 void WriteMessageToStandardError(const std::string& text, const std::string& caption) {
     std::string line;

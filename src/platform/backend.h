@@ -17,6 +17,22 @@ struct CBackend {
     uint32_t (*now)();
     void (*sleep)(uint32_t ms);
     void (*showMessageBox)(const std::string& text, const std::string& caption, MessageIcon icon);
+
+    // The window: the same contracts as the free functions of platform.h.
+    void (*desktopSize)(int& width, int& height);
+    void (*frameExtent)(uint32_t style, int& width, int& height);
+    bool (*createWindow)(const WindowParams& params, WindowHandle& window);
+    void (*destroyWindow)(WindowHandle window);
+    void (*placeWindow)(WindowHandle window, int x, int y, int clientWidth, int clientHeight, uint32_t style,
+                        bool fullScreen);
+    void (*showWindow)(WindowHandle window, ShowCommand command);
+    bool (*isWindowMinimized)(WindowHandle window);
+    void (*setWindowTitle)(WindowHandle window, const std::string& title);
+    void (*windowClientSize)(WindowHandle window, int& width, int& height);
+    void (*presentFrame)(WindowHandle window);
+    // Translates the events waiting in the window system into messages and
+    // posts them.
+    void (*pumpEvents)();
 };
 
 extern const CBackend kSdlBackend;

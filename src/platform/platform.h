@@ -44,6 +44,139 @@ enum class MessageIcon { None, Error, Warning, Information };
 // the headless backend writes "caption: text" to standard error.
 void ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon);
 
+// ---- Windows and their messages -------------------------------------------
+
+// One game window at a time; 0 is no window.
+using WindowHandle = uint32_t;
+
+// Window styles, with the Windows bit values that configuration and saves know.
+namespace ws {
+constexpr uint32_t Popup = 0x80000000u;             // no frame
+constexpr uint32_t ClipChildren = 0x02000000u;
+constexpr uint32_t Minimize = 0x20000000u;
+constexpr uint32_t Caption = 0x00C00000u;
+constexpr uint32_t SysMenu = 0x00080000u;
+constexpr uint32_t ThickFrame = 0x00040000u;        // a border the user can drag
+constexpr uint32_t MinimizeBox = 0x00020000u;
+constexpr uint32_t MaximizeBox = 0x00010000u;
+constexpr uint32_t OverlappedWindow = 0x00CF0000u;  // resizable frame
+constexpr uint32_t FixedFrame = 0x00CA0000u;        // caption, system menu, minimise box
+}  // namespace ws
+
+// Message numbers as the window procedures of the engine know them. The
+// backends translate their events into these.
+namespace wm {
+constexpr uint32_t Destroy = 0x0002;
+constexpr uint32_t Size = 0x0005;
+constexpr uint32_t ActivateApp = 0x001C;
+constexpr uint32_t Close = 0x0010;
+constexpr uint32_t Quit = 0x0012;
+constexpr uint32_t DisplayChange = 0x007E;
+constexpr uint32_t NcLButtonDown = 0x00A1;
+constexpr uint32_t KeyDown = 0x0100;
+constexpr uint32_t KeyUp = 0x0101;
+constexpr uint32_t Char = 0x0102;
+constexpr uint32_t SysKeyDown = 0x0104;
+constexpr uint32_t SysKeyUp = 0x0105;
+constexpr uint32_t SysCommand = 0x0112;
+constexpr uint32_t MouseMove = 0x0200;
+constexpr uint32_t LButtonDown = 0x0201;
+constexpr uint32_t LButtonUp = 0x0202;
+constexpr uint32_t RButtonDown = 0x0204;
+constexpr uint32_t RButtonUp = 0x0205;
+constexpr uint32_t MButtonDown = 0x0207;
+constexpr uint32_t MButtonUp = 0x0208;
+constexpr uint32_t MouseWheel = 0x020A;
+constexpr uint32_t Sizing = 0x0214;
+constexpr uint32_t EnterSizeMove = 0x0231;
+constexpr uint32_t ExitSizeMove = 0x0232;
+// Text the player typed, UTF-8, carried in WindowMessage::text.
+constexpr uint32_t TextInput = 0x8001;
+}  // namespace wm
+
+// wParam of wm::Size and wm::SysCommand, and the edges of wm::Sizing.
+constexpr uint64_t kSizeRestored = 0, kSizeMinimized = 1, kSizeMaximized = 2;
+constexpr uint64_t kScMinimize = 0xF020, kScMaximize = 0xF030, kScClose = 0xF060;
+enum SizingEdge { kEdgeLeft = 1, kEdgeRight, kEdgeTop, kEdgeTopLeft, kEdgeTopRight, kEdgeBottom, kEdgeBottomLeft, kEdgeBottomRight };
+
+// A rectangle of window coordinates; right and bottom are exclusive.
+struct WindowRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool operator==(const WindowRect&) const = default;
+};
+
+// One message. Mouse messages carry the client position in lParam as
+// (y << 16) | x, key messages the virtual-key number in wParam, wm::Sizing the
+// edge in wParam and the proposed window rectangle in rect (the handler may
+// change it) and the window size before the step in lParam as a point, wm::MouseWheel the delta (+120 or -120) in the high 16 bits of
+// wParam.
+struct WindowMessage {
+    WindowHandle window = 0;
+    uint32_t message = 0;
+    uint64_t wParam = 0;
+    int64_t lParam = 0;
+    WindowRect rect;
+    std::string text;
+};
+
+constexpr int64_t MakePointParam(int x, int y)
+{
+    return static_cast<int64_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF));
+}
+constexpr int PointParamX(int64_t lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
+constexpr int PointParamY(int64_t lParam) { return static_cast<int16_t>((lParam >> 16) & 0xFFFF); }
+
+// What a window is created with. x or y kCentre centres it on the desktop.
+struct WindowParams {
+    int x = 0, y = 0;
+    int clientWidth = 0, clientHeight = 0;
+    uint32_t style = 0;
+    std::string title;
+};
+constexpr int kCentre = 0x7FFFFFFF;
+
+// The desktop the windows live on, in pixels. The headless desktop is as large
+// as any game unless a test sets it.
+void DesktopSize(int& width, int& height);
+void SetHeadlessDesktopSize(int width, int height);
+// How many frames the headless window has presented since the process began.
+uint32_t HeadlessPresentedFrames();
+// The extra width and height that the frame of a window of this style adds to
+// its client area.
+void FrameExtent(uint32_t style, int& width, int& height);
+
+// Makes the window: client area of the given size, at the given window
+// position (already resolved; kCentre is the caller's business). True on
+// failure (no display, or a window that cannot be made).
+bool CreateWindow(const WindowParams& params, WindowHandle& window);
+void DestroyWindow(WindowHandle window);
+// Moves and resizes the window so that its client area has that size, with
+// that style. Full screen covers the desktop without a frame, above other
+// windows, without changing the display mode.
+void PlaceWindow(WindowHandle window, int x, int y, int clientWidth, int clientHeight, uint32_t style,
+                 bool fullScreen);
+enum class ShowCommand { Show, Hide, Minimize, Restore };
+void ShowWindow(WindowHandle window, ShowCommand command);
+bool IsWindowMinimized(WindowHandle window);
+void SetWindowTitle(WindowHandle window, const std::string& title);
+// The window's client size as the window system has it now.
+void WindowClientSize(WindowHandle window, int& width, int& height);
+// Shows the frame drawn for the window; until a renderer draws one, a black
+// frame.
+void PresentFrame(WindowHandle window);
+
+// Appends a message to the queue; messages come out in the order they went in,
+// after the backend has added the events that were waiting.
+void PostWindowMessage(const WindowMessage& message);
+void PostWindowMessage(WindowHandle window, uint32_t message, uint64_t wParam = 0, int64_t lParam = 0);
+// Takes the next message, first translating the backend's waiting events.
+// False when there is none.
+bool PeekWindowMessage(WindowMessage& message);
+// Drops every queued message (a new run starts clean).
+void ClearWindowMessages();
+
 // ---- Executable and folders -----------------------------------------------
 
 // Full path of the running executable (from /proc/self/exe), native form.

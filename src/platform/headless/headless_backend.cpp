@@ -2,6 +2,7 @@
 #include <atomic>
 
 #include "platform/backend.h"
+#include "platform/headless/headless_window.h"
 
 namespace quorvel::platform {
 
@@ -20,7 +21,16 @@ void HeadlessMessageBox(const std::string& text, const std::string& caption, Mes
 
 }  // namespace
 
-const CBackend kHeadlessBackend = {"headless", Backend::Headless, VirtualNow, VirtualSleep, HeadlessMessageBox};
+const CBackend kHeadlessBackend = {
+    "headless", Backend::Headless, VirtualNow, VirtualSleep, HeadlessMessageBox,
+    headless::DesktopSize, headless::FrameExtent, headless::CreateWindow, headless::DestroyWindow,
+    headless::PlaceWindow, headless::ShowWindow, headless::IsWindowMinimized, headless::SetWindowTitle,
+    headless::ClientSize, headless::PresentFrame, headless::PumpEvents,
+};
+
+void SetHeadlessDesktopSize(int width, int height) { headless::SetDesktopSize(width, height); }
+
+uint32_t HeadlessPresentedFrames() { return headless::PresentedFrames(); }
 
 void SetVirtualTime(uint32_t ms) { g_virtualTime.store(ms, std::memory_order_relaxed); }
 

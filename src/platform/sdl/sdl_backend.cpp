@@ -1,4 +1,4 @@
-// The sdl backend: the monotonic system clock and SDL message boxes.
+// The sdl backend: the monotonic system clock, SDL message boxes and the SDL window.
 #include <SDL.h>
 #include <time.h>
 
@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/backend.h"
+#include "platform/sdl/sdl_window.h"
 
 namespace quorvel::platform {
 
@@ -51,6 +52,11 @@ void SdlMessageBox(const std::string& text, const std::string& caption, MessageI
 
 }  // namespace
 
-const CBackend kSdlBackend = {"sdl", Backend::Sdl, MonotonicNow, RealSleep, SdlMessageBox};
+const CBackend kSdlBackend = {
+    "sdl", Backend::Sdl, MonotonicNow, RealSleep, SdlMessageBox,
+    sdl::DesktopSize, sdl::FrameExtent, sdl::CreateWindow, sdl::DestroyWindow,
+    sdl::PlaceWindow, sdl::ShowWindow, sdl::IsWindowMinimized, sdl::SetWindowTitle,
+    sdl::ClientSize, sdl::PresentFrame, sdl::PumpEvents,
+};
 
 }  // namespace quorvel::platform

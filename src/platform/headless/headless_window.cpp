@@ -1,0 +1,81 @@
+// The headless window: a virtual window that is always in the foreground,
+// exactly the size asked for, on a desktop as large as any game.
+#include "platform/headless/headless_window.h"
+
+namespace quorvel::platform::headless {
+
+namespace {
+
+struct VirtualWindow {
+    bool exists = false;
+    int clientWidth = 0, clientHeight = 0;
+    bool minimized = false;
+};
+
+// The largest size a window position of 16 bits can describe.
+constexpr int kLargeDesktop = 32767;
+
+int g_desktopWidth = kLargeDesktop, g_desktopHeight = kLargeDesktop;
+VirtualWindow g_window;
+uint32_t g_presented = 0;
+
+}  // namespace
+
+void DesktopSize(int& width, int& height)
+{
+    width = g_desktopWidth;
+    height = g_desktopHeight;
+}
+
+void SetDesktopSize(int width, int height)
+{
+    g_desktopWidth = width > 0 ? width : kLargeDesktop;
+    g_desktopHeight = height > 0 ? height : kLargeDesktop;
+}
+
+void FrameExtent(uint32_t, int& width, int& height)
+{
+    width = 0;
+    height = 0;
+}
+
+bool CreateWindow(const WindowParams& params, WindowHandle& window)
+{
+    if (params.clientWidth <= 0 || params.clientHeight <= 0) return true;
+    g_window = VirtualWindow{true, params.clientWidth, params.clientHeight, false};
+    window = 1;
+    return false;
+}
+
+void DestroyWindow(WindowHandle) { g_window = VirtualWindow{}; }
+
+void PlaceWindow(WindowHandle, int, int, int clientWidth, int clientHeight, uint32_t, bool)
+{
+    if (!g_window.exists || clientWidth <= 0 || clientHeight <= 0) return;
+    g_window.clientWidth = clientWidth;
+    g_window.clientHeight = clientHeight;
+}
+
+void ShowWindow(WindowHandle, ShowCommand command)
+{
+    if (command == ShowCommand::Minimize) g_window.minimized = true;
+    if (command == ShowCommand::Restore || command == ShowCommand::Show) g_window.minimized = false;
+}
+
+bool IsWindowMinimized(WindowHandle) { return g_window.minimized; }
+
+void SetWindowTitle(WindowHandle, const std::string&) {}
+
+void ClientSize(WindowHandle, int& width, int& height)
+{
+    width = g_window.clientWidth;
+    height = g_window.clientHeight;
+}
+
+void PresentFrame(WindowHandle) { ++g_presented; }
+
+uint32_t PresentedFrames() { return g_presented; }
+
+void PumpEvents() {}
+
+}  // namespace quorvel::platform::headless

@@ -1,0 +1,293 @@
+// The game window on SDL2: creation with a client size and frame style, full
+// screen on the desktop size, a presented frame, and SDL events translated
+// into the window messages the engine handles.
+#include "platform/sdl/sdl_window.h"
+
+#include <SDL.h>
+
+#include "platform/input_state.h"
+
+namespace quorvel::platform::sdl {
+
+namespace {
+
+SDL_Window* g_window = nullptr;
+bool g_videoStarted = false;
+// A frame whose picture cannot have changed is not presented again; the window
+// system asks for one when it lost what was shown.
+bool g_needsPresent = true;
+int g_clientWidth = 0, g_clientHeight = 0;
+// Frame sizes seen on the last window, for windows made afterwards.
+int g_frameWidth = 0, g_frameHeight = 0;
+bool g_cursorShown = true;
+
+bool StartVideo()
+{
+    if (g_videoStarted) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return true;
+    g_videoStarted = true;
+    return false;
+}
+
+void RememberFrame()
+{
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (g_window && SDL_GetWindowBordersSize(g_window, &top, &left, &bottom, &right) == 0) {
+        g_frameWidth = left + right;
+        g_frameHeight = top + bottom;
+    }
+}
+
+void ApplyStyle(uint32_t style)
+{
+    const bool frameless = (style & ws::Popup) != 0;
+    SDL_SetWindowBordered(g_window, frameless ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowResizable(g_window, !frameless && (style & ws::ThickFrame) ? SDL_TRUE : SDL_FALSE);
+}
+
+// Windows reports the generic Shift, Ctrl and Alt numbers in key messages; the
+// left and right numbers go only to the key state.
+int MessageKey(int vk)
+{
+    switch (vk) {
+        case 160: case 161: return 16;
+        case 162: case 163: return 17;
+        case 164: case 165: return 18;
+        default: return vk;
+    }
+}
+
+void PostKey(const SDL_KeyboardEvent& event)
+{
+    const int vk = VirtualKeyFromSdl(event.keysym.scancode, event.keysym.sym);
+    if (vk == 0) return;
+    const bool down = event.type == SDL_KEYDOWN;
+    SetKeyDown(vk, down);
+    const int key = MessageKey(vk);
+    const bool alt = (event.keysym.mod & KMOD_ALT) != 0 || key == 18;
+    // Alt combinations and F10 are system keys, as the system menu sees them.
+    const bool system = alt || key == 0x79;
+    int64_t lParam = 1;
+    if (alt) lParam |= int64_t{1} << 29;
+    if (event.repeat) lParam |= int64_t{1} << 30;
+    if (!down) lParam |= (int64_t{1} << 30) | (int64_t{1} << 31);
+    const uint32_t message = system ? (down ? wm::SysKeyDown : wm::SysKeyUp) : (down ? wm::KeyDown : wm::KeyUp);
+    PostWindowMessage(1, message, static_cast<uint64_t>(key), lParam);
+}
+
+void PostButton(const SDL_MouseButtonEvent& event)
+{
+    const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    int vk = 0;
+    uint32_t message = 0;
+    switch (event.button) {
+        case SDL_BUTTON_LEFT: vk = 1; message = down ? wm::LButtonDown : wm::LButtonUp; break;
+        case SDL_BUTTON_RIGHT: vk = 2; message = down ? wm::RButtonDown : wm::RButtonUp; break;
+        case SDL_BUTTON_MIDDLE: vk = 4; message = down ? wm::MButtonDown : wm::MButtonUp; break;
+        case SDL_BUTTON_X1: vk = 5; break;
+        case SDL_BUTTON_X2: vk = 6; break;
+        default: return;
+    }
+    SetKeyDown(vk, down);
+    SetCursorPosition(event.x, event.y);
+    if (message) PostWindowMessage(1, message, 0, MakePointParam(event.x, event.y));
+}
+
+void PostWindowEvent(const SDL_WindowEvent& event)
+{
+    switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE: PostWindowMessage(1, wm::Close); break;
+        case SDL_WINDOWEVENT_EXPOSED: g_needsPresent = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            SetForeground(true);
+            PostWindowMessage(1, wm::ActivateApp, 1);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            SetForeground(false);
+            ReleaseAllKeys();
+            PostWindowMessage(1, wm::ActivateApp, 0);
+            break;
+        case SDL_WINDOWEVENT_LEAVE: SetCursorPosition(-1, -1); break;
+        case SDL_WINDOWEVENT_MINIMIZED: PostWindowMessage(1, wm::Size, kSizeMinimized); break;
+        case SDL_WINDOWEVENT_MAXIMIZED: PostWindowMessage(1, wm::Size, kSizeMaximized); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            // SDL tells of a drag only when it is done: the engine sees it as a
+            // sizing step on the edge that moved, then as the new size.
+            const int width = event.data1, height = event.data2;
+            if (width == g_clientWidth && height == g_clientHeight) break;
+            WindowMessage sizing;
+            sizing.window = 1;
+            sizing.message = wm::Sizing;
+            const bool wider = width != g_clientWidth, higher = height != g_clientHeight;
+            sizing.wParam = wider && higher ? kEdgeBottomRight : wider ? kEdgeRight : kEdgeBottom;
+            int x = 0, y = 0;
+            SDL_GetWindowPosition(g_window, &x, &y);
+            sizing.rect = {x, y, x + width + g_frameWidth, y + height + g_frameHeight};
+            sizing.lParam = MakePointParam(g_clientWidth + g_frameWidth, g_clientHeight + g_frameHeight);
+            g_clientWidth = width;
+            g_clientHeight = height;
+            SetClientSize(width, height);
+            g_needsPresent = true;
+            PostWindowMessage(sizing);
+            PostWindowMessage(1, wm::Size, kSizeRestored, MakePointParam(width, height));
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace
+
+void DesktopSize(int& width, int& height)
+{
+    SDL_DisplayMode mode{};
+    if (StartVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+        width = 0;
+        height = 0;
+        return;
+    }
+    width = mode.w;
+    height = mode.h;
+}
+
+void FrameExtent(uint32_t style, int& width, int& height)
+{
+    const bool frameless = (style & ws::Popup) != 0;
+    width = frameless ? 0 : g_frameWidth;
+    height = frameless ? 0 : g_frameHeight;
+}
+
+bool CreateWindow(const WindowParams& params, WindowHandle& window)
+{
+    if (g_window || params.clientWidth <= 0 || params.clientHeight <= 0 || StartVideo()) return true;
+    Uint32 flags = SDL_WINDOW_HIDDEN;
+    if (params.style & ws::Popup) flags |= SDL_WINDOW_BORDERLESS;
+    else if (params.style & ws::ThickFrame) flags |= SDL_WINDOW_RESIZABLE;
+    g_window = SDL_CreateWindow(params.title.c_str(), params.x, params.y, params.clientWidth, params.clientHeight, flags);
+    if (!g_window) return true;
+    SDL_ShowWindow(g_window);
+    RememberFrame();
+    g_clientWidth = params.clientWidth;
+    g_clientHeight = params.clientHeight;
+    SetClientSize(g_clientWidth, g_clientHeight);
+    g_needsPresent = true;
+    window = 1;
+    return false;
+}
+
+void DestroyWindow(WindowHandle)
+{
+    if (!g_window) return;
+    SDL_DestroyWindow(g_window);
+    g_window = nullptr;
+}
+
+void PlaceWindow(WindowHandle, int x, int y, int clientWidth, int clientHeight, uint32_t style, bool fullScreen)
+{
+    if (!g_window) return;
+    if (fullScreen) {
+        SDL_SetWindowFullscreen(g_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(g_window, 0);
+        ApplyStyle(style);
+        SDL_SetWindowSize(g_window, clientWidth, clientHeight);
+        SDL_SetWindowPosition(g_window, x, y);
+    }
+    SDL_ShowWindow(g_window);
+    RememberFrame();
+    g_needsPresent = true;
+}
+
+void ShowWindow(WindowHandle, ShowCommand command)
+{
+    if (!g_window) return;
+    switch (command) {
+        case ShowCommand::Show: SDL_ShowWindow(g_window); break;
+        case ShowCommand::Hide: SDL_HideWindow(g_window); break;
+        case ShowCommand::Minimize: SDL_MinimizeWindow(g_window); break;
+        case ShowCommand::Restore: SDL_RestoreWindow(g_window); break;
+    }
+}
+
+bool IsWindowMinimized(WindowHandle)
+{
+    return g_window && (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void SetWindowTitle(WindowHandle, const std::string& title)
+{
+    if (g_window) SDL_SetWindowTitle(g_window, title.c_str());
+}
+
+void ClientSize(WindowHandle, int& width, int& height)
+{
+    width = height = 0;
+    if (g_window) SDL_GetWindowSize(g_window, &width, &height);
+}
+
+void PresentFrame(WindowHandle)
+{
+    if (!g_window || !g_needsPresent) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(g_window);
+    if (!surface) return;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (SDL_UpdateWindowSurface(g_window) == 0) g_needsPresent = false;
+}
+
+void PumpEvents()
+{
+    if (!g_videoStarted) return;
+    int warpX = 0, warpY = 0;
+    if (g_window && TakeWarpRequest(warpX, warpY)) SDL_WarpMouseInWindow(g_window, warpX, warpY);
+    if (CursorVisible() != g_cursorShown) {
+        g_cursorShown = CursorVisible();
+        SDL_ShowCursor(g_cursorShown ? SDL_ENABLE : SDL_DISABLE);
+    }
+    bool closed = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_QUIT:
+                // The close button already sent its window event; a quit
+                // without one comes from a signal and closes the game the same way.
+                if (!closed) PostWindowMessage(1, wm::Close);
+                closed = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    if (closed) break;
+                    closed = true;
+                }
+                PostWindowEvent(event.window);
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: PostKey(event.key); break;
+            case SDL_TEXTINPUT: {
+                WindowMessage text;
+                text.window = 1;
+                text.message = wm::TextInput;
+                text.text = event.text.text;
+                PostWindowMessage(text);
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                PostMouseMove(event.motion.x, event.motion.y);
+                PostWindowMessage(1, wm::MouseMove, 0, MakePointParam(event.motion.x, event.motion.y));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: PostButton(event.button); break;
+            case SDL_MOUSEWHEEL: {
+                const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+                for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) {
+                    const int delta = notches > 0 ? 120 : -120;
+                    PostMouseWheel(delta);
+                    PostWindowMessage(1, wm::MouseWheel, static_cast<uint64_t>(static_cast<uint16_t>(delta)) << 16);
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+}  // namespace quorvel::platform::sdl

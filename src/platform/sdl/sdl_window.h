@@ -1,0 +1,20 @@
+// The window operations of the sdl backend.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace quorvel::platform::sdl {
+
+void DesktopSize(int& width, int& height);
+void FrameExtent(uint32_t style, int& width, int& height);
+bool CreateWindow(const WindowParams& params, WindowHandle& window);
+void DestroyWindow(WindowHandle window);
+void PlaceWindow(WindowHandle window, int x, int y, int clientWidth, int clientHeight, uint32_t style, bool fullScreen);
+void ShowWindow(WindowHandle window, ShowCommand command);
+bool IsWindowMinimized(WindowHandle window);
+void SetWindowTitle(WindowHandle window, const std::string& title);
+void ClientSize(WindowHandle window, int& width, int& height);
+void PresentFrame(WindowHandle window);
+void PumpEvents();
+
+}  // namespace quorvel::platform::sdl
