@@ -3,12 +3,16 @@
 #include "app/entry.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/configuration.h"
 #include "app/dynamic_variables.h"
+#include "app/headless_run.h"
+#include "app/main_window.h"
 #include "fs/file.h"
 #include "fs/file_name.h"
 #include "fs/pack_file.h"
@@ -21,6 +25,8 @@ namespace {
 using StringMap = CDynamicVariables::StringMap;
 
 const char* const kStartupErrorCaption = "起動エラー";
+const char* const kWindowFailed =
+    "ウィンドウの生成に失敗しました。\nデスクトップ解像度が低すぎることが原因の可能性があります。";
 
 // An absolute form of a folder name, with "." and ".." taken out by their
 // spelling and no trailing slash, so that GameDataPath reads as the player
@@ -167,6 +173,106 @@ std::string InfoReport(const CDynamicVariables& store)
     return out;
 }
 
+// The options of a headless run. Files are named relative to the folder the
+// program was started in, not the game folder.
+struct HeadlessOptions {
+    uint64_t frames = 0;
+    bool seeded = false;
+    uint32_t seed = 0;
+    std::string dumpVars;
+    std::vector<CInputEvent> events;
+};
+
+bool ReadUnsigned(const std::string& text, uint64_t& value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 19) return true;
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return false;
+}
+
+// True on failure, after saying what is wrong on standard error.
+bool ReadHeadlessOptions(const StringMap& arguments, HeadlessOptions& options)
+{
+    auto value = [&arguments](const char* key) -> const std::string* {
+        auto it = arguments.find(key);
+        return it == arguments.end() ? nullptr : &it->second;
+    };
+    if (const std::string* frames = value("frames"); frames && ReadUnsigned(*frames, options.frames)) {
+        std::fprintf(stderr, "quorvel: -frames wants a number of frames, not \"%s\"\n", frames->c_str());
+        return true;
+    }
+    if (const std::string* seed = value("seed")) {
+        uint64_t number = 0;
+        if (ReadUnsigned(*seed, number) || number > 0xFFFFFFFFu) {
+            std::fprintf(stderr, "quorvel: -seed wants a number from 0 to 4294967295, not \"%s\"\n", seed->c_str());
+            return true;
+        }
+        options.seeded = true;
+        options.seed = static_cast<uint32_t>(number);
+    }
+    if (const std::string* dump = value("dumpvars"); dump && !dump->empty()) options.dumpVars = MakeAbsolute(*dump);
+    if (const std::string* input = value("input"); input && !input->empty()) {
+        const std::string path = MakeAbsolute(*input);
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) {
+            std::fprintf(stderr, "quorvel: cannot read the input script %s\n", path.c_str());
+            return true;
+        }
+        std::string text;
+        char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+        std::fclose(file);
+        std::string error;
+        if (ParseInputScript(text, options.events, error)) {
+            std::fprintf(stderr, "quorvel: %s: %s\n", path.c_str(), error.c_str());
+            return true;
+        }
+        for (CInputEvent& event : options.events) {
+            if (event.kind == CInputEvent::Kind::DumpVars || event.kind == CInputEvent::Kind::Screenshot)
+                event.text = MakeAbsolute(event.text);
+        }
+    }
+    return false;
+}
+
+uint32_t WindowStyle(const CDynamicVariables& store)
+{
+    if (store.GetBool("ini.Frameless")) return platform::ws::Popup;
+    return store.GetBool("ini.Resizable") ? platform::ws::OverlappedWindow : platform::ws::FixedFrame;
+}
+
+// Creates the main window with the engine and runs the game to its end.
+// Answers the exit code.
+int RunGame(CDynamicVariables& store, bool headless, const HeadlessOptions& options)
+{
+    platform::ClearWindowMessages();
+    auto window = std::make_unique<CMainWindow>();
+    std::unique_ptr<CHeadlessRun> run;
+    int exitCode = 0;
+    if (window->Create(platform::kCentre, platform::kCentre, store.GetInt("ini.Width"), store.GetInt("ini.Height"),
+                       "Quorvel", "", WindowStyle(store), 0, nullptr)) {
+        if (!window->GetHandle())
+            platform::ShowMessageBox(kWindowFailed, kStartupErrorCaption, platform::MessageIcon::Error);
+        else
+            platform::ShowMessageBox(BootReport(store), kStartupErrorCaption, platform::MessageIcon::Error);
+        // A headless run is a test or a tool: a game that could not start is a failure it must see.
+        if (headless) exitCode = 1;
+    } else {
+        if (headless) {
+            if (options.seeded) window->Engine()->SeedRandom(options.seed);
+            run = std::make_unique<CHeadlessRun>(options.events, options.frames);
+            CMainWindow* w = window.get();
+            window->SetFrameHook([&run, w](uint64_t frame) { return run->BeforeFrame(frame, *w); });
+        }
+        window->Run();
+        if (!options.dumpVars.empty() && WriteVariableDump(*window->Engine(), options.dumpVars))
+            std::fprintf(stderr, "quorvel: cannot write %s\n", options.dumpVars.c_str());
+    }
+    window.reset();
+    platform::ClearWindowMessages();
+    return exitCode;
+}
+
 int Finish(int exitCode)
 {
     CDynamicVariables::Release();
@@ -180,7 +286,14 @@ int QuorvelMain(int argc, char* argv[])
     const std::vector<std::string> given(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     const StringMap arguments = ParseCommandLine(MakeRawCommandLine(given));
     const bool info = arguments.count("info") != 0;
-    platform::SelectBackend(arguments.count("headless") ? "headless" : "sdl");
+    const bool headless = arguments.count("headless") != 0;
+    platform::SelectBackend(headless ? "headless" : "sdl");
+    HeadlessOptions options;
+    if (headless) {
+        if (ReadHeadlessOptions(arguments, options)) return 2;
+        // A clock that starts at 0 would read as "never" to the engine's timers.
+        platform::SetVirtualTime(1000);
+    }
 
     CDynamicVariables& store = CDynamicVariables::Instance();
     store.SetStringMap("ApplicationArguments", arguments);
@@ -217,13 +330,7 @@ int QuorvelMain(int argc, char* argv[])
         return Finish(failed ? 1 : 0);
     }
 
-    // The window and the engine come in later work; until then the start ends
-    // by checking that the boot script can be read, and reports what it saw
-    // when it cannot.
-    if (!BootScriptOpens(store.GetString("ini.Boot"))) {
-        platform::ShowMessageBox(BootReport(store), kStartupErrorCaption, platform::MessageIcon::Error);
-    }
-    return Finish(0);
+    return Finish(RunGame(store, headless, options));
 }
 
 }  // namespace quorvel

@@ -212,7 +212,7 @@ TEST(Entry, ScreenSaverStarts)
         {{"/p", "1234"}, false}, {{"-P"}, false}, {{"/c"}, true}, {{}, true}, {{"/s"}, false}, {{"/S"}, false},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> arguments = {"-headless", game.path()};
+        std::vector<std::string> arguments = {"-headless", "-frames", "1", game.path()};
         arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
         const CommandResult result = RunQuorvel(arguments);
         EXPECT_EQ(result.exitCode, 0);
@@ -231,8 +231,9 @@ TEST(Entry, MissingBootScriptShowsTheStartupReport)
     TempDir game;
     WriteFile(game / "system.ini", "[WINDOWS]\nSAVEPATH=save\n");
     for (const char* file : {"root.pfs", "root.pfs.001", "root.pfs.005"}) WriteFile(game / file, "");
-    CommandResult result = RunQuorvel({"-headless", game.path()});
-    EXPECT_EQ(result.exitCode, 0);
+    CommandResult result = RunQuorvel({"-headless", "-frames", "1", game.path()});
+    // A headless run that cannot start the game says so in its exit code.
+    EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.err.find("起動エラー"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("起動スクリプトの読み込みに失敗しました。\n\nパックファイルパス: " + game / "root.pfs" +
                               " <OK>\nパッチファイル状況: 1 5 \nホームディレクトリ: " + game.path() +
@@ -241,7 +242,7 @@ TEST(Entry, MissingBootScriptShowsTheStartupReport)
         << result.err;
 
     WriteFile(game / "main.iet", "@\n");
-    result = RunQuorvel({"-headless", game.path()});
+    result = RunQuorvel({"-headless", "-frames", "1", game.path()});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
 }

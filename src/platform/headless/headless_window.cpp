@@ -2,6 +2,8 @@
 // exactly the size asked for, on a desktop as large as any game.
 #include "platform/headless/headless_window.h"
 
+#include "platform/input_state.h"
+
 namespace quorvel::platform::headless {
 
 namespace {
@@ -43,6 +45,9 @@ bool CreateWindow(const WindowParams& params, WindowHandle& window)
 {
     if (params.clientWidth <= 0 || params.clientHeight <= 0) return true;
     g_window = VirtualWindow{true, params.clientWidth, params.clientHeight, false};
+    // The virtual window always has the focus.
+    SetClientSize(params.clientWidth, params.clientHeight);
+    SetForeground(true);
     window = 1;
     return false;
 }
@@ -54,6 +59,7 @@ void PlaceWindow(WindowHandle, int, int, int clientWidth, int clientHeight, uint
     if (!g_window.exists || clientWidth <= 0 || clientHeight <= 0) return;
     g_window.clientWidth = clientWidth;
     g_window.clientHeight = clientHeight;
+    SetClientSize(clientWidth, clientHeight);
 }
 
 void ShowWindow(WindowHandle, ShowCommand command)

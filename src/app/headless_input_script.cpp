@@ -1,0 +1,131 @@
+// Parsing of headless input scripts.
+#include "app/headless_input_script.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace quorvel {
+
+namespace {
+
+constexpr uint64_t kMaxFrame = 1ull << 48;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view NextWord(std::string_view& rest)
+{
+    size_t begin = 0;
+    while (begin < rest.size() && IsBlank(rest[begin])) ++begin;
+    size_t end = begin;
+    while (end < rest.size() && !IsBlank(rest[end])) ++end;
+    std::string_view word = rest.substr(begin, end - begin);
+    rest.remove_prefix(end);
+    return word;
+}
+
+// The rest of the line without the blanks around it.
+std::string_view Remainder(std::string_view rest)
+{
+    while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && IsBlank(rest.back())) rest.remove_suffix(1);
+    return rest;
+}
+
+template <typename T>
+bool ReadNumber(std::string_view word, T& value)
+{
+    if (word.empty()) return true;
+    const char* first = word.data();
+    if (*first == '+') ++first;
+    auto [end, ec] = std::from_chars(first, word.data() + word.size(), value);
+    return ec != std::errc() || end != word.data() + word.size();
+}
+
+// The virtual-key numbers a script may name.
+bool ReadKey(std::string_view word, int& key) { return ReadNumber(word, key) || key < 1 || key > 255; }
+
+// Game coordinates fit a window position of 16 bits.
+bool ReadPoint(std::string_view& rest, int& x, int& y)
+{
+    return ReadNumber(NextWord(rest), x) || ReadNumber(NextWord(rest), y) || x < -32768 || x > 32767 ||
+           y < -32768 || y > 32767;
+}
+
+}  // namespace
+
+bool ParseInputScript(std::string_view text, std::vector<CInputEvent>& events, std::string& error)
+{
+    std::vector<CInputEvent> parsed;
+    size_t lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+
+        std::string_view rest = line;
+        const std::string_view frameWord = NextWord(rest);
+        if (frameWord.empty() || frameWord.front() == '#') continue;
+        auto fail = [&](const std::string& what) {
+            error = "line " + std::to_string(lineNumber) + ": " + what;
+            return true;
+        };
+        CInputEvent event;
+        if (ReadNumber(frameWord, event.frame) || event.frame > kMaxFrame) return fail("a frame number was expected");
+        const std::string_view command = NextWord(rest);
+        std::string_view afterCommand = rest;
+        bool bad = false;
+        auto expectEnd = [&] { bad = bad || !Remainder(rest).empty(); };
+
+        if (command == "click" || command == "move") {
+            event.kind = CInputEvent::Kind::Move;
+            bad = ReadPoint(rest, event.x, event.y);
+            expectEnd();
+            if (!bad && command == "click") {
+                parsed.push_back(event);
+                CInputEvent down{event.frame, CInputEvent::Kind::Down, 1, 0, {}};
+                CInputEvent up{event.frame + 1, CInputEvent::Kind::Up, 1, 0, {}};
+                parsed.push_back(down);
+                event = up;
+            }
+        } else if (command == "down" || command == "up" || command == "key") {
+            event.kind = command == "up" ? CInputEvent::Kind::Up : CInputEvent::Kind::Down;
+            bad = ReadKey(NextWord(rest), event.x);
+            expectEnd();
+            if (!bad && command == "key") {
+                parsed.push_back(event);
+                event.frame += 1;
+                event.kind = CInputEvent::Kind::Up;
+            }
+        } else if (command == "wheel") {
+            event.kind = CInputEvent::Kind::Wheel;
+            bad = ReadNumber(NextWord(rest), event.x) || (event.x != 120 && event.x != -120);
+            expectEnd();
+        } else if (command == "text") {
+            event.kind = CInputEvent::Kind::Text;
+            event.text = std::string(Remainder(afterCommand));
+            bad = event.text.empty();
+        } else if (command == "dialog") {
+            event.kind = CInputEvent::Kind::Dialog;
+            bad = ReadNumber(NextWord(rest), event.x) || (event.x != 0 && event.x != 1);
+            event.text = std::string(Remainder(rest));
+        } else if (command == "dumpvars" || command == "screenshot") {
+            event.kind = command == "dumpvars" ? CInputEvent::Kind::DumpVars : CInputEvent::Kind::Screenshot;
+            event.text = std::string(Remainder(afterCommand));
+            bad = event.text.empty();
+        } else if (command == "quit") {
+            event.kind = CInputEvent::Kind::Quit;
+            expectEnd();
+        } else {
+            return fail("unknown command \"" + std::string(command) + "\"");
+        }
+        if (bad) return fail("bad arguments for " + std::string(command));
+        parsed.push_back(std::move(event));
+    }
+    std::stable_sort(parsed.begin(), parsed.end(),
+                     [](const CInputEvent& a, const CInputEvent& b) { return a.frame < b.frame; });
+    events = std::move(parsed);
+    return false;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,44 @@
+// A headless run: the input script fed into the window frame by frame, the
+// frame limit, and the dump of every variable.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/headless_input_script.h"
+
+namespace quorvel {
+
+class CMainWindow;
+class CQuorvel;
+
+// Writes every variable of the engine as "name=value" lines sorted by name,
+// with "\", line feed and carriage return in values written as "\\", "\n" and
+// "\r". True on failure.
+bool WriteVariableDump(CQuorvel& engine, const std::string& path);
+
+class CHeadlessRun {
+public:
+    // frameLimit 0: until the game ends.
+    CHeadlessRun(std::vector<CInputEvent> events, uint64_t frameLimit) :
+        m_events(std::move(events)), m_frameLimit(frameLimit)
+    {
+    }
+
+    // The frame hook of the main window: posts the events of this frame as
+    // window messages and key states, and keeps the virtual clock moving one
+    // frame period per frame while pacing is off. False when the frame limit
+    // is reached.
+    bool BeforeFrame(uint64_t frame, CMainWindow& window);
+
+private:
+    void Apply(const CInputEvent& event, CMainWindow& window);
+
+    std::vector<CInputEvent> m_events;
+    size_t m_next = 0;
+    uint64_t m_frameLimit = 0;
+    int m_cursorX = 0, m_cursorY = 0;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,107 @@
+// Whole games run headless by the quorvel program: input scripts, the frame
+// limit, the variable dump, the exit codes.
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace quorvel::test {
+namespace {
+
+class HeadlessRun : public ::testing::Test {
+protected:
+    // Runs the game in m_dir with the input script and answers the exit code;
+    // the dump is read into m_vars (the lines not starting with "s.").
+    int Run(const std::string& input, std::vector<std::string> options = {})
+    {
+        WriteFile(m_dir / "input.txt", input);
+        std::vector<std::string> argv = {BinaryPath("quorvel"), "-headless", "-input", m_dir / "input.txt",
+                                         "-dumpvars", m_dir / "vars.txt"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(m_dir / "game");
+        m_result = RunCommand(argv);
+        m_vars.clear();
+        const std::string dump = ReadFile(m_dir / "vars.txt");
+        size_t begin = 0;
+        while (begin < dump.size()) {
+            size_t end = dump.find('\n', begin);
+            const std::string line = dump.substr(begin, end - begin);
+            if (line.rfind("s.", 0) != 0) m_vars += line + "\n";
+            begin = end + 1;
+        }
+        return m_result.exitCode;
+    }
+    void Game(const std::string& script) { WriteFile(m_dir / "game/main.iet", script); }
+
+    TempDir m_dir;
+    CommandResult m_result;
+    std::string m_vars;
+};
+
+TEST_F(HeadlessRun, ClicksAndReturnAdvanceClickWaitsAndTheGameEndsByItself)
+{
+    Game("@\n[var name=a data=1]\n@\n[var name=b data=\"x\\\\y\"]\n");
+    EXPECT_EQ(Run("3 click 10 10\n10 key 13\n"), 0) << m_result.err;
+    EXPECT_EQ(m_vars, "a=1\nb=x\\\\y\n");
+}
+
+TEST_F(HeadlessRun, TheFrameLimitEndsAGameThatWaits)
+{
+    Game("[var name=a data=1]\n@\n[var name=b data=2]\n");
+    EXPECT_EQ(Run("", {"-frames", "5"}), 0) << m_result.err;
+    EXPECT_EQ(m_vars, "a=1\n");
+}
+
+TEST_F(HeadlessRun, AltReturnDoesNotAdvanceAClickWait)
+{
+    Game("@\n[var name=a data=1]\n");
+    EXPECT_EQ(Run("2 down 164\n3 key 13\n6 up 164\n", {"-frames", "20"}), 0) << m_result.err;
+    EXPECT_EQ(m_vars, "");
+}
+
+TEST_F(HeadlessRun, QuitClosesTheWindowAndTheDumpsAreWritten)
+{
+    Game("[var name=a data=\"two\nlines\r\"]\n@\n[var name=b data=2]\n");
+    EXPECT_EQ(Run("4 dumpvars " + m_dir / "early.txt" + "\n5 quit\n"), 0) << m_result.err;
+    EXPECT_EQ(m_vars, "a=two\\nlines\\r\n");
+    EXPECT_EQ(ReadFile(m_dir / "early.txt").rfind("a=two\\nlines\\r\n", 0), 0u);
+}
+
+TEST_F(HeadlessRun, AutoModeEndsAClickWaitAfterTheAutoModeWaitOnTheVirtualClock)
+{
+    // 1000 ms at 60 frames a second: the wait ends after about 60 frames.
+    Game("[exec command=automode]@\n[var name=a data=1]\n@\n[var name=b data=1]\n");
+    EXPECT_EQ(Run("", {"-frames", "50"}), 0);
+    EXPECT_EQ(m_vars, "");
+    EXPECT_EQ(Run("", {"-frames", "70"}), 0);
+    EXPECT_EQ(m_vars, "a=1\n");
+}
+
+TEST_F(HeadlessRun, TheSeedMakesRandomNumbersRepeat)
+{
+    Game("[var name=a system=random min=1 max=1000000]\n[var name=b system=random min=1 max=1000000]\n");
+    ASSERT_EQ(Run("", {"-seed", "42"}), 0) << m_result.err;
+    const std::string first = m_vars;
+    ASSERT_EQ(Run("", {"-seed", "42"}), 0);
+    EXPECT_EQ(m_vars, first);
+    ASSERT_EQ(Run("", {"-seed", "43"}), 0);
+    EXPECT_NE(m_vars, first);
+}
+
+TEST_F(HeadlessRun, AGameThatCannotStartFailsWithTheBootReport)
+{
+    WriteFile(m_dir / "game/other.iet", "@\n");
+    EXPECT_NE(Run(""), 0);
+    EXPECT_NE(m_result.err.find("起動スクリプトの読み込みに失敗しました。"), std::string::npos) << m_result.err;
+}
+
+TEST_F(HeadlessRun, ABadInputScriptOrOptionStopsBeforeTheGame)
+{
+    Game("[var name=a data=1]\n");
+    EXPECT_NE(Run("1 jump\n"), 0);
+    EXPECT_NE(m_result.err.find("line 1: unknown command \"jump\""), std::string::npos) << m_result.err;
+    EXPECT_NE(Run("", {"-frames", "ten"}), 0);
+    EXPECT_NE(Run("", {"-seed", "-1"}), 0);
+}
+
+}  // namespace
+}  // namespace quorvel::test
