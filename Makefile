@@ -21,7 +21,8 @@ demo: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  $(BUILD)/bin/quorvel examples/demo; \
 	else \
-	  $(BUILD)/bin/quorvel -headless examples/demo; \
+	  echo "No display: playing the demo headless with examples/demo/demo-input.txt"; \
+	  $(BUILD)/bin/quorvel -headless -frames 600 -input examples/demo/demo-input.txt examples/demo; \
 	fi
 	$(BUILD)/bin/quorvel -info examples/demo
 
