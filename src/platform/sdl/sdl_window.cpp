@@ -5,6 +5,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/input_state.h"
 
 namespace quorvel::platform::sdl {
@@ -20,6 +23,47 @@ int g_clientWidth = 0, g_clientHeight = 0;
 // Frame sizes seen on the last window, for windows made afterwards.
 int g_frameWidth = 0, g_frameHeight = 0;
 bool g_cursorShown = true;
+
+// The input reads the key state once a frame, so a press and its release
+// that arrive between two frames (a quick tap, or an automated click) would go
+// unseen. A key is therefore held down for at least one frame period.
+constexpr uint32_t kMinimumPress = 20;
+uint32_t g_pressedAt[256] = {};
+struct PendingRelease {
+    int vk;
+    uint32_t due;
+};
+std::vector<PendingRelease> g_pendingReleases;
+
+void PressKey(int vk)
+{
+    if (vk <= 0 || vk > 255) return;
+    SetKeyDown(vk, true);
+    g_pressedAt[vk] = now();
+    g_pendingReleases.erase(std::remove_if(g_pendingReleases.begin(), g_pendingReleases.end(),
+                                           [vk](const PendingRelease& r) { return r.vk == vk; }),
+                            g_pendingReleases.end());
+}
+
+void ReleaseKey(int vk)
+{
+    if (vk <= 0 || vk > 255) return;
+    const uint32_t held = now() - g_pressedAt[vk];
+    if (held < kMinimumPress)
+        g_pendingReleases.push_back({vk, g_pressedAt[vk] + kMinimumPress});
+    else
+        SetKeyDown(vk, false);
+}
+
+void ApplyDueReleases()
+{
+    const uint32_t time = now();
+    auto due = [time](const PendingRelease& r) { return static_cast<int32_t>(time - r.due) >= 0; };
+    for (const PendingRelease& r : g_pendingReleases)
+        if (due(r)) SetKeyDown(r.vk, false);
+    g_pendingReleases.erase(std::remove_if(g_pendingReleases.begin(), g_pendingReleases.end(), due),
+                            g_pendingReleases.end());
+}
 
 bool StartVideo()
 {
@@ -62,7 +106,8 @@ void PostKey(const SDL_KeyboardEvent& event)
     const int vk = VirtualKeyFromSdl(event.keysym.scancode, event.keysym.sym);
     if (vk == 0) return;
     const bool down = event.type == SDL_KEYDOWN;
-    SetKeyDown(vk, down);
+    if (down) PressKey(vk);
+    else ReleaseKey(vk);
     const int key = MessageKey(vk);
     const bool alt = (event.keysym.mod & KMOD_ALT) != 0 || key == 18;
     // Alt combinations and F10 are system keys, as the system menu sees them.
@@ -88,7 +133,8 @@ void PostButton(const SDL_MouseButtonEvent& event)
         case SDL_BUTTON_X2: vk = 6; break;
         default: return;
     }
-    SetKeyDown(vk, down);
+    if (down) PressKey(vk);
+    else ReleaseKey(vk);
     SetCursorPosition(event.x, event.y);
     if (message) PostWindowMessage(1, message, 0, MakePointParam(event.x, event.y));
 }
@@ -105,6 +151,7 @@ void PostWindowEvent(const SDL_WindowEvent& event)
         case SDL_WINDOWEVENT_FOCUS_LOST:
             SetForeground(false);
             ReleaseAllKeys();
+            g_pendingReleases.clear();
             PostWindowMessage(1, wm::ActivateApp, 0);
             break;
         case SDL_WINDOWEVENT_LEAVE: SetCursorPosition(-1, -1); break;
@@ -237,6 +284,7 @@ void PresentFrame(WindowHandle)
 void PumpEvents()
 {
     if (!g_videoStarted) return;
+    ApplyDueReleases();
     int warpX = 0, warpY = 0;
     if (g_window && TakeWarpRequest(warpX, warpY)) SDL_WarpMouseInWindow(g_window, warpX, warpY);
     if (CursorVisible() != g_cursorShown) {
