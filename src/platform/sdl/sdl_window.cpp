@@ -233,6 +233,11 @@ void PlaceWindow(WindowHandle, int x, int y, int clientWidth, int clientHeight, 
 {
     if (!g_window) return;
     if (fullScreen) {
+        // The window is also laid over the desktop by hand, for a session without
+        // a window manager, which ignores full-screen requests.
+        SDL_SetWindowBordered(g_window, SDL_FALSE);
+        SDL_SetWindowPosition(g_window, 0, 0);
+        SDL_SetWindowSize(g_window, clientWidth, clientHeight);
         SDL_SetWindowFullscreen(g_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
         SDL_SetWindowFullscreen(g_window, 0);

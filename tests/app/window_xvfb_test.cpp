@@ -1,0 +1,75 @@
+// The real window under Xvfb, driven by X input through xdotool: its client
+// size, a click and Return advancing click waits, Alt+Return switching to full
+// screen and back. Skipped when Xvfb or xdotool is not installed.
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace quorvel::test {
+namespace {
+
+bool Installed(const char* program)
+{
+    return RunCommand({"/bin/sh", "-c", std::string("command -v ") + program}).exitCode == 0;
+}
+
+// Runs body in a shell under a fresh X server of 1280 × 1024, with the game in
+// $G and quorvel started as $P and its first window in $W. The script prints
+// what the test checks.
+CommandResult RunUnderXvfb(const std::string& game, const std::string& body)
+{
+    const std::string script =
+        "G='" + game + "'\n" + "'" + BinaryPath("quorvel") + "' \"$G\" 2>\"$G/err\" &\n" +
+        "P=$!\n"
+        "for i in $(seq 100); do W=$(xdotool search --onlyvisible --class . 2>/dev/null | head -1); "
+        "[ -n \"$W\" ] && break; sleep 0.1; done\n"
+        "sleep 0.5\n"
+        "xdotool mousemove --window $W 10 10; xdotool windowfocus $W; sleep 0.2\n" +
+        body +
+        "\nfor i in $(seq 30); do kill -0 $P 2>/dev/null || break; sleep 0.1; done\n"
+        "if kill -0 $P 2>/dev/null; then echo running; kill $P; fi\n"
+        "wait $P; echo exit=$?\n"
+        "cat \"$G/err\"\n";
+    return RunCommand({"/usr/bin/timeout", "60", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "/bin/bash", "-c",
+                       script});
+}
+
+class WindowUnderXvfb : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Installed("xvfb-run") || !Installed("xdotool"))
+            GTEST_SKIP() << "xvfb-run or xdotool is not installed (scripts/install-deps installs them)";
+        WriteFile(m_game / "system.ini", "[WINDOWS]\nWIDTH=640\nHEIGHT=480\nDEBUG_MODE=1\nDEBUG_LEVEL=1\n");
+    }
+    TempDir m_game;
+};
+
+TEST_F(WindowUnderXvfb, TheWindowHasTheClientSizeAndClicksAndReturnAdvanceClickWaits)
+{
+    WriteFile(m_game / "main.iet", "@\n[debugprint data=clicked]\n@\n[debugprint data=returned]\n");
+    const CommandResult result = RunUnderXvfb(m_game.path(),
+                                              "xdotool getwindowgeometry $W | grep Geometry\n"
+                                              "xdotool click 1; sleep 0.5\n"
+                                              "xdotool key Return\n");
+    EXPECT_NE(result.out.find("Geometry: 640x480"), std::string::npos) << result.out << result.err;
+    EXPECT_NE(result.out.find("main.iet(2): clicked\nmain.iet(4): returned\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("running"), std::string::npos) << "the game did not end by itself";
+    EXPECT_NE(result.out.find("exit=0"), std::string::npos) << result.out;
+}
+
+TEST_F(WindowUnderXvfb, AltReturnSwitchesToFullScreenAndBackWithoutAdvancing)
+{
+    WriteFile(m_game / "main.iet", "@\n[debugprint data=advanced]\n");
+    const CommandResult result = RunUnderXvfb(m_game.path(),
+                                              "xdotool keydown alt key Return keyup alt; sleep 1\n"
+                                              "xdotool getwindowgeometry $W | grep Geometry\n"
+                                              "xdotool keydown alt key Return keyup alt; sleep 1\n"
+                                              "xdotool getwindowgeometry $W | grep Geometry\n");
+    EXPECT_NE(result.out.find("Geometry: 1280x1024\n  Geometry: 640x480\n"), std::string::npos)
+        << result.out << result.err;
+    EXPECT_EQ(result.out.find("advanced"), std::string::npos) << result.out;
+}
+
+}  // namespace
+}  // namespace quorvel::test
