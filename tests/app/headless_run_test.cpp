@@ -103,5 +103,18 @@ TEST_F(HeadlessRun, ABadInputScriptOrOptionStopsBeforeTheGame)
     EXPECT_NE(Run("", {"-seed", "-1"}), 0);
 }
 
+TEST(WindowStart, WithoutADisplayTheWindowCannotBeMadeAndTheProgramSaysSo)
+{
+    TempDir game;
+    WriteFile(game / "main.iet", "@\n");
+    const CommandResult result =
+        RunCommand({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", BinaryPath("quorvel"), game.path()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.err.find("起動エラー: ウィンドウの生成に失敗しました。\n"
+                              "デスクトップ解像度が低すぎることが原因の可能性があります。\n"),
+              std::string::npos)
+        << result.err;
+}
+
 }  // namespace
 }  // namespace quorvel::test

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/input_state.h"
@@ -68,6 +69,11 @@ void ApplyDueReleases()
 bool StartVideo()
 {
     if (g_videoStarted) return false;
+    // Without a display SDL may still find a console or off-screen driver,
+    // where the player would see nothing: that is no window.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!(x11 && *x11) && !(wayland && *wayland)) return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return true;
     g_videoStarted = true;
     return false;
