@@ -58,6 +58,14 @@ TEST_F(HeadlessRun, AltReturnDoesNotAdvanceAClickWait)
     EXPECT_EQ(m_vars, "");
 }
 
+TEST_F(HeadlessRun, HoldingCtrlSkipsClickWaitsUntilReleased)
+{
+    Game("@\n[var name=a data=1]\n@\n[var name=b data=1]\n@\n[var name=c data=1]\n[wait time=100000]\n@\n"
+         "[var name=d data=1]\n");
+    EXPECT_EQ(Run("2 down 162\n40 up 162\n", {"-frames", "60"}), 0) << m_result.err;
+    EXPECT_EQ(m_vars, "a=1\nb=1\nc=1\n");
+}
+
 TEST_F(HeadlessRun, QuitClosesTheWindowAndTheDumpsAreWritten)
 {
     Game("[var name=a data=\"two\nlines\r\"]\n@\n[var name=b data=2]\n");
