@@ -241,7 +241,7 @@ constexpr int Resources = 0x0038;
 }  // namespace csidl
 
 // The folder that stands for a Windows special-folder id, native form, without
-// a trailing slash (the mapping onto XDG folders is in docs/special-folders.md).
+// a trailing slash (the mapping onto XDG folders is in docs/save-folders.md).
 // Flag bits above the id (0xFF00, such as CSIDL_FLAG_CREATE) are ignored; the
 // folder is not created. Empty when the id has no folder here.
 std::string SpecialFolder(int csidl);

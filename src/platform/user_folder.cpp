@@ -11,7 +11,7 @@ namespace quorvel::platform {
 
 namespace {
 
-// Where each id leads. The table in docs/special-folders.md explains the choices.
+// Where each id leads. The table in docs/save-folders.md explains the choices.
 enum class Place {
     None,
     Home,
