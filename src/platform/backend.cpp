@@ -58,7 +58,9 @@ void ShowWindow(WindowHandle window, ShowCommand command) { ActiveBackend().show
 bool IsWindowMinimized(WindowHandle window) { return ActiveBackend().isWindowMinimized(window); }
 void SetWindowTitle(WindowHandle window, const std::string& title) { ActiveBackend().setWindowTitle(window, title); }
 void WindowClientSize(WindowHandle window, int& width, int& height) { ActiveBackend().windowClientSize(window, width, height); }
-void PresentFrame(WindowHandle window) { ActiveBackend().presentFrame(window); }
+void PresentFrame(WindowHandle window, const FrameImage& frame) { ActiveBackend().presentFrame(window, frame); }
+void PresentFrame(WindowHandle window) { ActiveBackend().presentFrame(window, FrameImage{}); }
+bool WindowNeedsRedraw(WindowHandle window) { return ActiveBackend().windowNeedsRedraw(window); }
 
 void PostWindowMessage(const WindowMessage& message) { g_messages.push_back(message); }
 

@@ -29,7 +29,8 @@ struct CBackend {
     bool (*isWindowMinimized)(WindowHandle window);
     void (*setWindowTitle)(WindowHandle window, const std::string& title);
     void (*windowClientSize)(WindowHandle window, int& width, int& height);
-    void (*presentFrame)(WindowHandle window);
+    void (*presentFrame)(WindowHandle window, const FrameImage& frame);
+    bool (*windowNeedsRedraw)(WindowHandle window);
     // Translates the events waiting in the window system into messages and
     // posts them.
     void (*pumpEvents)();

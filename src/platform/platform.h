@@ -163,9 +163,23 @@ bool IsWindowMinimized(WindowHandle window);
 void SetWindowTitle(WindowHandle window, const std::string& title);
 // The window's client size as the window system has it now.
 void WindowClientSize(WindowHandle window, int& width, int& height);
-// Shows the frame drawn for the window; until a renderer draws one, a black
-// frame.
+// A frame drawn by the engine: rows of 32-bit pixels whose bytes are blue,
+// green, red and an unused fourth byte, top row first.
+struct FrameImage {
+    const uint8_t* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t pitch = 0;
+};
+// Shows frame in the window's client area (top-left aligned, cut to the client
+// size). A frame without pixels shows black.
+void PresentFrame(WindowHandle window, const FrameImage& frame);
+// Shows black until a renderer draws a frame.
 void PresentFrame(WindowHandle window);
+// True when the window system lost what the window showed (exposed, resized,
+// restored) since the last present, so the next frame must be presented even
+// if its picture did not change.
+bool WindowNeedsRedraw(WindowHandle window);
 
 // Appends a message to the queue; messages come out in the order they went in,
 // after the backend has added the events that were waiting.

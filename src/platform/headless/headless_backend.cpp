@@ -25,7 +25,7 @@ const CBackend kHeadlessBackend = {
     "headless", Backend::Headless, VirtualNow, VirtualSleep, HeadlessMessageBox,
     headless::DesktopSize, headless::FrameExtent, headless::CreateWindow, headless::DestroyWindow,
     headless::PlaceWindow, headless::ShowWindow, headless::IsWindowMinimized, headless::SetWindowTitle,
-    headless::ClientSize, headless::PresentFrame, headless::PumpEvents,
+    headless::ClientSize, headless::PresentFrame, headless::NeedsRedraw, headless::PumpEvents,
 };
 
 void SetHeadlessDesktopSize(int width, int height) { headless::SetDesktopSize(width, height); }

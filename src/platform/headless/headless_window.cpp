@@ -78,7 +78,9 @@ void ClientSize(WindowHandle, int& width, int& height)
     height = g_window.clientHeight;
 }
 
-void PresentFrame(WindowHandle) { ++g_presented; }
+void PresentFrame(WindowHandle, const FrameImage&) { ++g_presented; }
+
+bool NeedsRedraw(WindowHandle) { return false; }
 
 uint32_t PresentedFrames() { return g_presented; }
 

@@ -16,7 +16,8 @@ void ShowWindow(WindowHandle window, ShowCommand command);
 bool IsWindowMinimized(WindowHandle window);
 void SetWindowTitle(WindowHandle window, const std::string& title);
 void ClientSize(WindowHandle window, int& width, int& height);
-void PresentFrame(WindowHandle window);
+void PresentFrame(WindowHandle window, const FrameImage& frame);
+bool NeedsRedraw(WindowHandle window);
 // How many frames were presented since the process began.
 uint32_t PresentedFrames();
 void PumpEvents();

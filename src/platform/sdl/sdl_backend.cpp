@@ -56,7 +56,7 @@ const CBackend kSdlBackend = {
     "sdl", Backend::Sdl, MonotonicNow, RealSleep, SdlMessageBox,
     sdl::DesktopSize, sdl::FrameExtent, sdl::CreateWindow, sdl::DestroyWindow,
     sdl::PlaceWindow, sdl::ShowWindow, sdl::IsWindowMinimized, sdl::SetWindowTitle,
-    sdl::ClientSize, sdl::PresentFrame, sdl::PumpEvents,
+    sdl::ClientSize, sdl::PresentFrame, sdl::NeedsRedraw, sdl::PumpEvents,
 };
 
 }  // namespace quorvel::platform

@@ -283,14 +283,32 @@ void ClientSize(WindowHandle, int& width, int& height)
     if (g_window) SDL_GetWindowSize(g_window, &width, &height);
 }
 
-void PresentFrame(WindowHandle)
+void PresentFrame(WindowHandle, const FrameImage& frame)
 {
-    if (!g_window || !g_needsPresent) return;
+    if (!g_window) return;
+    // Without pixels there is only black to show, and it needs showing once.
+    if (!frame.pixels && !g_needsPresent) return;
     SDL_Surface* surface = SDL_GetWindowSurface(g_window);
     if (!surface) return;
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (!frame.pixels) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    } else {
+        // Our pixel layout is SDL's ARGB8888 on a little-endian machine; the
+        // fourth byte is ignored, so the frame is shown opaque.
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint8_t*>(frame.pixels), frame.width, frame.height, 32, frame.pitch,
+            SDL_PIXELFORMAT_RGB888);
+        if (!source) return;
+        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        SDL_Rect area{0, 0, std::min(frame.width, surface->w), std::min(frame.height, surface->h)};
+        if (area.w < surface->w || area.h < surface->h) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        SDL_BlitSurface(source, &area, surface, &area);
+        SDL_FreeSurface(source);
+    }
     if (SDL_UpdateWindowSurface(g_window) == 0) g_needsPresent = false;
 }
+
+bool NeedsRedraw(WindowHandle) { return g_needsPresent; }
 
 void PumpEvents()
 {

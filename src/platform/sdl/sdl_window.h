@@ -14,7 +14,8 @@ void ShowWindow(WindowHandle window, ShowCommand command);
 bool IsWindowMinimized(WindowHandle window);
 void SetWindowTitle(WindowHandle window, const std::string& title);
 void ClientSize(WindowHandle window, int& width, int& height);
-void PresentFrame(WindowHandle window);
+void PresentFrame(WindowHandle window, const FrameImage& frame);
+bool NeedsRedraw(WindowHandle window);
 void PumpEvents();
 
 }  // namespace quorvel::platform::sdl
