@@ -50,7 +50,12 @@ TEST_F(WindowUnderXvfb, TheWindowHasTheClientSizeAndClicksAndReturnAdvanceClickW
     WriteFile(m_game / "main.iet", "@\n[debugprint data=clicked]\n@\n[debugprint data=returned]\n");
     const CommandResult result = RunUnderXvfb(m_game.path(),
                                               "xdotool getwindowgeometry $W | grep Geometry\n"
-                                              "xdotool click 1; sleep 0.5\n"
+                                              "xdotool click 1\n"
+                                              // A slow frame (a sanitizer build) could take the click and
+                                              // the key in one frame, where one role edge acts once; the
+                                              // key goes only after the click was seen.
+                                              "for i in $(seq 100); do grep -q clicked \"$G/err\" && break; "
+                                              "sleep 0.1; done\n"
                                               "xdotool key Return\n");
     EXPECT_NE(result.out.find("Geometry: 640x480"), std::string::npos) << result.out << result.err;
     EXPECT_NE(result.out.find("main.iet(2): clicked\nmain.iet(4): returned\n"), std::string::npos) << result.out;
