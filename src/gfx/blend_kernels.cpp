@@ -269,11 +269,9 @@ namespace {
 #pragma GCC target("sse2")
 #define QV_NS sse2
 #define QV_BYTES 16
-#define QV_ALPHA (I8{3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15})
 #include "gfx/blend_kernels_simd.inc"
 #undef QV_NS
 #undef QV_BYTES
-#undef QV_ALPHA
 #pragma GCC pop_options
 
 #pragma GCC push_options
