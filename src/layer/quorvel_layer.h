@@ -70,6 +70,10 @@ public:
     const std::shared_ptr<const CScriptBlock>& getCreatingTag() const { return m_creatingTag; }
     void setCreatingTag(std::shared_ptr<const CScriptBlock> tag) { m_creatingTag = std::move(tag); }
 
+    // Keeps something alive as long as this layer: a cached image's hold,
+    // which gives the image back to the cache when the layer goes away.
+    void holdResource(std::shared_ptr<void> resource) { m_resources.push_back(std::move(resource)); }
+
     std::shared_ptr<CQuorvelLayer> findQuorvelLayer(std::string_view path) const
     {
         return std::dynamic_pointer_cast<CQuorvelLayer>(findLayer(path));
@@ -82,6 +86,7 @@ private:
     float m_baseOpacity = 1.0f;
     std::shared_ptr<const CScriptBlock> m_creatingTag;
     std::set<int> m_tweens;
+    std::vector<std::shared_ptr<void>> m_resources;
     // Per object slot (front/back copy): dragging was on when suspended.
     bool m_dragSuspended[2] = {false, false};
 };
