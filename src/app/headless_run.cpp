@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/dialog.h"
 #include "app/main_window.h"
 #include "platform/input_state.h"
 #include "vars/quorvel_variables.h"
@@ -60,7 +61,20 @@ bool CHeadlessRun::BeforeFrame(uint64_t frame, CMainWindow& window)
     if (frame > 0 && window.Fps().IsNoWait())
         platform::AdvanceVirtualTime(static_cast<uint32_t>(std::floor(window.Fps().GetPeriod())));
     while (m_next < m_events.size() && m_events[m_next].frame <= frame) Apply(m_events[m_next++], window);
+    AnswerDialog(window);
     return true;
+}
+
+void CHeadlessRun::AnswerDialog(CMainWindow& window)
+{
+    if (m_dialogAnswers.empty() || !window.Engine()) return;
+    CDialog& dialog = window.Engine()->Dialog();
+    if (!dialog.IsOpen()) return;
+    const CInputEvent& answer = m_dialogAnswers.front();
+    // Without a text the field keeps what it holds.
+    if (dialog.IsInput() && !answer.text.empty()) dialog.SetEditText(answer.text);
+    const int value = answer.x;
+    if (dialog.Answer(value)) m_dialogAnswers.pop_front();
 }
 
 void CHeadlessRun::Apply(const CInputEvent& event, CMainWindow& window)
@@ -114,9 +128,8 @@ void CHeadlessRun::Apply(const CInputEvent& event, CMainWindow& window)
                 std::fprintf(stderr, "quorvel: cannot write %s\n", event.text.c_str());
             break;
         case CInputEvent::Kind::Quit: platform::PostWindowMessage(handle, wm::Close); break;
-        // No dialog and no renderer exist yet: there is nothing to answer or
-        // to take a picture of.
-        case CInputEvent::Kind::Dialog:
+        case CInputEvent::Kind::Dialog: m_dialogAnswers.push_back(event); break;
+        // No renderer exists yet: there is nothing to take a picture of.
         case CInputEvent::Kind::Screenshot: break;
     }
 }

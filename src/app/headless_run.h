@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,16 @@ public:
 
 private:
     void Apply(const CInputEvent& event, CMainWindow& window);
+    // Gives the oldest waiting dialog answer to the open dialog.
+    void AnswerDialog(CMainWindow& window);
 
     std::vector<CInputEvent> m_events;
     size_t m_next = 0;
     uint64_t m_frameLimit = 0;
     int m_cursorX = 0, m_cursorY = 0;
+    // Answers of "dialog" lines not yet taken: a line answers the dialog that
+    // is open, or the next one to open, once its half-second guard is past.
+    std::deque<CInputEvent> m_dialogAnswers;
 };
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 // of the window buttons, full screen and the screen saver.
 #include "app/main_window.h"
 
+#include "app/dialog.h"
 #include "app/dynamic_variables.h"
 #include "vars/quorvel_variables.h"
 
@@ -16,6 +17,7 @@ constexpr uint64_t kVkReturn = 0x0D, kVkMenu = 0x12, kVkF4 = 0x73, kVkF10 = 0x79
 CMainWindow::~CMainWindow()
 {
     StopModalLoopThread();
+    if (m_engine) m_engine->SetMainWindow(nullptr);
     m_engine.reset();
 }
 
@@ -28,6 +30,7 @@ bool CMainWindow::Create(int x, int y, int width, int height, const std::string&
     m_screenSaver = store.GetBool("ini.ScreenSaver");
 
     m_engine = std::make_shared<CQuorvel>();
+    m_engine->SetMainWindow(this);
     // Until the renderers exist the choice follows the setting alone.
     m_softwareRenderer = store.GetBool("ini.ForceSoftwareRender");
 
@@ -57,15 +60,58 @@ void CMainWindow::Render()
 {
     // The layer stage is drawn here once the renderer exists.
     platform::PresentFrame(GetHandle());
+    // The game keeps its frames going under the dialog; the dialog's own
+    // picture changes only with its keys and clicks.
+    if (m_engine) m_engine->Dialog().Render();
+}
+
+void CMainWindow::DispatchMessage(platform::WindowMessage& message)
+{
+    if (m_engine && message.window != 0 && message.window == m_engine->Dialog().GetHandle())
+        m_engine->Dialog().Dispatch(message);
+    else
+        Dispatch(message);
+}
+
+void CMainWindow::LeaveDisplayMode()
+{
+    switch (m_engine->Status()) {
+        case CCaret::STATUS_CUTTABLE_WAIT:
+            m_engine->FinishTransition();
+            m_engine->RestoreStatus();
+            break;
+        case CCaret::STATUS_HIDDEN:   // the message layers are shown again
+        case CCaret::STATUS_BACKLOG:  // the backlog closes
+            m_engine->RestoreStatus();
+            break;
+        case CCaret::STATUS_DIALOG:
+            // Ended as by Escape; the dialog tag restores the status.
+            m_engine->Dialog().End(0);
+            break;
+        default:
+            // A playing video (7) and an HTTP wait (8) are ended by their
+            // players' stop operations once those exist.
+            break;
+    }
 }
 
 bool CMainWindow::RequestWindowButton(int request)
 {
     if (!m_engine) return false;
-    const CScriptBlock& block = m_engine->GetEventBlock(CQuorvel::EventBlock::WindowButton);
-    if (block.name.empty()) return false;
-    // The script's block runs in the plain state: a transition in progress ends first.
-    if (m_engine->Status() == CCaret::STATUS_CUTTABLE_WAIT) m_engine->FinishTransition();
+    if (m_engine->GetEventBlock(CQuorvel::EventBlock::WindowButton).name.empty()) return false;
+    if (m_engine->Avoid()) {
+        // The player hid the game: the avoid tag's window-button mode says
+        // whether the button is swallowed, acts as usual, or brings the game back.
+        switch (m_engine->AvoidWindowButton()) {
+            case 1: return false;
+            case 2: m_engine->SetAvoid(false); break;
+            default: return true;
+        }
+    }
+    // The script's block runs in the plain state.
+    LeaveDisplayMode();
+    // A copy: the block may replace the handler while it runs.
+    const CScriptBlock block = m_engine->GetEventBlock(CQuorvel::EventBlock::WindowButton);
     m_engine->Variables().setInt("s.status.windowbutton", request);
     m_engine->RunEventBlock(block);
     return true;
@@ -78,6 +124,7 @@ bool CMainWindow::OnMessage(platform::WindowMessage& message, int64_t& result)
     switch (message.message) {
         case wm::Destroy:
             // The game ended by itself has written its save data already.
+            if (m_engine && m_engine->Status() != CCaret::STATUS_ENDED) m_engine->Quit();
             platform::PostWindowMessage(0, wm::Quit);
             return false;
         case wm::Size:

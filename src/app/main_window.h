@@ -42,7 +42,8 @@ public:
     bool SoftwareRenderer() const { return m_softwareRenderer; }
 
 protected:
-    void DispatchMessage(platform::WindowMessage& message) override { Dispatch(message); }
+    // The dialog's messages go to the dialog, all others to this window.
+    void DispatchMessage(platform::WindowMessage& message) override;
 
 private:
     // A window system that runs a modal loop while the window is moved or
@@ -52,6 +53,9 @@ private:
     void StopModalLoopThread();
     void ModalLoop();
     void PostDestroy();
+    // Before the window-button block runs: a hidden message layer, the
+    // backlog, a transition or a dialog ends.
+    void LeaveDisplayMode();
 
     std::shared_ptr<CQuorvel> m_engine;
     bool m_softwareRenderer = false;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/dialog.h"
 #include "app/dynamic_variables.h"
 #include "input/quorvel_input.h"
 #include "input/quorvel_key_config.h"
@@ -67,7 +68,8 @@ CQuorvel::CQuorvel()
     : m_input(std::make_unique<CQuorvelInput>(*this)),
       m_keyConfig(std::make_unique<CQuorvelKeyConfig>()),
       m_variables(std::make_unique<CQuorvelVariables>()),
-      m_random(static_cast<uint32_t>(std::time(nullptr)))
+      m_random(static_cast<uint32_t>(std::time(nullptr))),
+      m_dialog(std::make_unique<CDialog>())
 {
     RegisterTags();
     m_variables->registerQuoteChar('\'');
@@ -145,9 +147,8 @@ bool CQuorvel::Start(bool reset)
     m_backlogLayerName = "backlog";
     m_backlogAllowed = false;
 
-    // 9.
-    m_cursorAutoHideTime = 0;
-    m_cursorLastMoveTime = 0;
+    // 9. Auto-hide off also shows the cursor.
+    if (CQuorvelInput* input = DeviceInput()) input->SetCursorAutoHide(0, 0);
     m_pushHandlers.clear();
     m_pushRepeatHandlers.clear();
     for (CScriptBlock& block : m_eventBlocks) block = CScriptBlock();
@@ -245,15 +246,11 @@ void CQuorvel::Update(uint32_t frameTime)
     if (!m_avoidFile.empty()) {
         if (!m_avoid) {
             if (RoleTriggered(15)) {
-                m_avoid = true;
-                m_variables->setInt("s.status.avoid", 1);
+                SetAvoid(true);
                 return;
             }
         } else {
-            if (RoleTriggered(16)) {
-                m_avoid = false;
-                m_variables->setInt("s.status.avoid", 0);
-            }
+            if (RoleTriggered(16)) SetAvoid(false);
             return;
         }
     }
@@ -510,6 +507,25 @@ void CQuorvel::WriteEndSaveData() {}
 void CQuorvel::LoadSharedSaveData() {}
 void CQuorvel::UpdateLongPress() {}
 void CQuorvel::ShowAutoModeIndicator(bool) {}
-void CQuorvel::ShowDebugMessage(const std::string&, const std::string&) {}
+
+void CQuorvel::ShowDebugMessage(const std::string& caption, const std::string& text)
+{
+    platform::ShowMessageBox(text, caption, platform::MessageIcon::None);
+}
+
+// ---- the host window -------------------------------------------------------------
+
+void CQuorvel::SetAvoid(bool on)
+{
+    // The cover image and muting come with the stage and sound.
+    m_avoid = on;
+    m_variables->setInt("s.status.avoid", on ? 1 : 0);
+}
+
+void CQuorvel::Quit()
+{
+    // The save data writes its closing files here once it exists, naming
+    // "autosave.dat" when m_autosaveMode is not 0.
+}
 
 }  // namespace quorvel

@@ -30,6 +30,8 @@
 
 namespace quorvel {
 
+class CDialog;
+class CMainWindow;
 class CQuorvel;
 class CQuorvelVariables;
 
@@ -349,8 +351,32 @@ public:
     void UpdateLongPress();
     // The auto-mode indicator layer of the current message layer.
     void ShowAutoModeIndicator(bool show);
-    // A message box owned by the main window.
+    // A message box owned by the main window (standard error when headless).
     void ShowDebugMessage(const std::string& caption, const std::string& text);
+
+    // ---- the host window ----------------------------------------------------
+
+    // The main window that made the engine; nullptr when the engine runs
+    // without one (tests).
+    CMainWindow* MainWindow() const { return m_mainWindow; }
+    void SetMainWindow(CMainWindow* window) { m_mainWindow = window; }
+    // The modal dialog of the dialog tag.
+    CDialog& Dialog() { return *m_dialog; }
+    // The window was closed while the game had not ended: the closing save
+    // data is written (autosave.dat when autosaving, no slot file otherwise).
+    void Quit();
+    // The avoid state (switched by roles 15 and 16 while an avoid file is set)
+    // and the window-button mode that applies while it is on.
+    bool Avoid() const { return m_avoid; }
+    void SetAvoid(bool on);
+    int32_t AvoidWindowButton() const { return m_avoidWindowButton; }
+    // The avoid tag's settings: the cover image (empty: avoid unavailable)
+    // and the window-button mode.
+    void SetAvoidSettings(const std::string& file, int32_t windowButton)
+    {
+        m_avoidFile = file;
+        m_avoidWindowButton = windowButton;
+    }
 
 private:
     // Fills the tag table in registration order (tag_registry.cpp).
@@ -425,9 +451,11 @@ private:
     bool m_backlogAllowed = false;
     std::string m_backlogLayerName = "backlog";
 
-    // 17
-    uint32_t m_cursorAutoHideTime = 0;
-    uint32_t m_cursorLastMoveTime = 0;
+    // 12
+    std::unique_ptr<CDialog> m_dialog;
+    CMainWindow* m_mainWindow = nullptr;
+
+    // 17 (the cursor's auto-hide lives in the device input)
     int32_t m_screenDirection = 0;
     int32_t m_previousScreenDirection = 0;
     std::map<int32_t, CScriptBlock> m_pushHandlers;

@@ -1,6 +1,7 @@
 // The tag table, filled in the engine's registration order. A tag takes its
 // place here once its handler works; a name not in the table is a macro call.
 #include "app/quorvel.h"
+#include "app/tags_window.h"
 #include "input/tags.h"
 #include "script/tags.h"
 #include "vars/tags.h"
@@ -21,7 +22,10 @@ void CQuorvel::RegisterTags()
         {"debug", TagDebug},
         {"debugprint", TagDebugPrint},
         {"debugreload", TagDebugReload},
+        {"dialog", TagDialog},
+        {"caption", TagCaption},
         {"statusbar", TagNothing},
+        {"openbrowser", TagOpenBrowser},
         {"keyconfig", TagKeyConfig},
         {"mouse", TagMouse},
         {"rclick", TagRclick},
@@ -31,6 +35,10 @@ void CQuorvel::RegisterTags()
         {"skip", TagSkip},
         {"alreadyread", TagAlreadyRead},
         {"exec", TagExec},
+        {"setonpush", TagSetOn},
+        {"delonpush", TagDelOn},
+        {"setonwindowbutton", TagSetOn},
+        {"delonwindowbutton", TagDelOn},
         {"vibrate", TagNothing},
         {"var", TagVar},
         {"if", TagCondition},

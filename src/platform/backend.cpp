@@ -61,6 +61,14 @@ void WindowClientSize(WindowHandle window, int& width, int& height) { ActiveBack
 void PresentFrame(WindowHandle window, const FrameImage& frame) { ActiveBackend().presentFrame(window, frame); }
 void PresentFrame(WindowHandle window) { ActiveBackend().presentFrame(window, FrameImage{}); }
 bool WindowNeedsRedraw(WindowHandle window) { return ActiveBackend().windowNeedsRedraw(window); }
+bool CreateDialogWindow(const WindowParams& params, WindowHandle& window)
+{
+    return ActiveBackend().createDialogWindow(params, window);
+}
+void DestroyDialogWindow(WindowHandle window) { ActiveBackend().destroyDialogWindow(window); }
+void PresentDialogFrame(WindowHandle window, const FrameImage& frame) { ActiveBackend().presentDialogFrame(window, frame); }
+bool DialogNeedsRedraw(WindowHandle window) { return ActiveBackend().dialogNeedsRedraw(window); }
+bool OpenUrl(const std::string& url) { return ActiveBackend().openUrl(url); }
 
 void PostWindowMessage(const WindowMessage& message) { g_messages.push_back(message); }
 

@@ -34,6 +34,12 @@ struct CBackend {
     // Translates the events waiting in the window system into messages and
     // posts them.
     void (*pumpEvents)();
+    // The dialog window and the desktop shell: the contracts of platform.h.
+    bool (*createDialogWindow)(const WindowParams& params, WindowHandle& window);
+    void (*destroyDialogWindow)(WindowHandle window);
+    void (*presentDialogFrame)(WindowHandle window, const FrameImage& frame);
+    bool (*dialogNeedsRedraw)(WindowHandle window);
+    bool (*openUrl)(const std::string& url);
 };
 
 extern const CBackend kSdlBackend;

@@ -191,6 +191,34 @@ bool PeekWindowMessage(WindowMessage& message);
 // Drops every queued message (a new run starts clean).
 void ClearWindowMessages();
 
+// ---- The dialog window ----------------------------------------------------
+
+// A second window beside the game window, for the engine's modal dialog; at
+// most one exists. Its messages come through PeekWindowMessage with its own
+// handle in WindowMessage::window: wm::KeyDown with the virtual key,
+// wm::TextInput, wm::LButtonDown and wm::LButtonUp with the client point, and
+// wm::Close. Its keys and clicks never reach the key state the game reads.
+// The headless dialog window is virtual and sends no messages.
+// params.x and params.y place the client area on the desktop. True on failure.
+bool CreateDialogWindow(const WindowParams& params, WindowHandle& window);
+void DestroyDialogWindow(WindowHandle window);
+// Shows frame in the dialog window's client area, as PresentFrame does.
+void PresentDialogFrame(WindowHandle window, const FrameImage& frame);
+// True when the dialog window lost its picture since the last present.
+bool DialogNeedsRedraw(WindowHandle window);
+
+// ---- Fonts and the desktop shell ------------------------------------------
+
+// The file of the installed font of that family (fontconfig), native form;
+// empty when no font of that family is installed.
+std::string FindFontFile(const std::string& family);
+
+// Asks the desktop to open url in the player's browser or mail program
+// (xdg-open, started without a shell, the url as one argument). Does not wait
+// for it. The headless backend opens nothing and writes "open: URL" to
+// standard error. True when the opener could not be started.
+bool OpenUrl(const std::string& url);
+
 // ---- Executable and folders -----------------------------------------------
 
 // Full path of the running executable (from /proc/self/exe), native form.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/ini.h"
+#include "app/main_window.h"
 #include "app/quorvel.h"
 #include "platform/platform.h"
 #include "script/quorvel_parser.h"
@@ -253,8 +254,15 @@ void TagExec(CQuorvel& engine, const CScriptBlock& block, bool)
         engine.SetAutoMode(block.Has("mode") ? Flag(block, "mode") : true, true);
     } else if (command == "skip") {
         engine.SetCommandSkip(block.Has("mode") ? Flag(block, "mode") : !engine.CommandSkip(), true);
+    } else if (command == "fullscreen") {
+        if (CMainWindow* window = engine.MainWindow()) window->ToggleFullscreen();
+    } else if (command == "minimize") {
+        if (CMainWindow* window = engine.MainWindow()) {
+            const bool minimized = platform::IsWindowMinimized(window->GetHandle());
+            platform::ShowWindow(window->GetHandle(),
+                                 minimized ? platform::ShowCommand::Restore : platform::ShowCommand::Minimize);
+        }
     }
-    // "fullscreen" and "minimize" act on the main window, which comes later.
 }
 
 // ---- debugging -------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "app/dynamic_variables.h"
 #include "app/ini.h"
+#include "app/main_window.h"
 #include "app/quorvel.h"
 #include "fs/pack_file.h"
 #include "platform/platform.h"
@@ -194,6 +195,34 @@ void FileCrc(const CCall& call)
         call.variables.setString(call.name, functions::FormatCrc(crc, call.Flag("zerox"), call.Flag("caps")));
 }
 
+// The game screen's size: the configured size, or the window's client area
+// when the configuration leaves it 0.
+void ScreenWidth(const CCall& call)
+{
+    int32_t width = CDynamicVariables::Instance().GetInt("ini.Width");
+    if (width == 0 && call.engine.MainWindow()) width = call.engine.MainWindow()->GetWidth();
+    call.variables.setInt(call.name, width);
+}
+
+void ScreenHeight(const CCall& call)
+{
+    int32_t height = CDynamicVariables::Instance().GetInt("ini.Height");
+    if (height == 0 && call.engine.MainWindow()) height = call.engine.MainWindow()->GetHeight();
+    call.variables.setInt(call.name, height);
+}
+
+void Fullscreen(const CCall& call)
+{
+    const CMainWindow* window = call.engine.MainWindow();
+    call.variables.setInt(call.name, window && window->IsFullscreen() ? 1 : 0);
+}
+
+void Minimize(const CCall& call)
+{
+    const CMainWindow* window = call.engine.MainWindow();
+    call.variables.setInt(call.name, window && platform::IsWindowMinimized(window->GetHandle()) ? 1 : 0);
+}
+
 using Function = void (*)(const CCall& call);
 
 // The functions of this engine's subsystems so far; the encoding, screen,
@@ -218,6 +247,10 @@ const std::unordered_map<std::string_view, Function>& Functions()
         {"date", Date},
         {"unixtime", UnixTime},
         {"os", Os},
+        {"screen_width", ScreenWidth},
+        {"screen_height", ScreenHeight},
+        {"fullscreen", Fullscreen},
+        {"minimize", Minimize},
         {"file_exist", FileExist},
         {"file_update_time", FileUpdateTime},
         {"file_crc", FileCrc},

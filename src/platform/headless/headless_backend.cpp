@@ -26,6 +26,8 @@ const CBackend kHeadlessBackend = {
     headless::DesktopSize, headless::FrameExtent, headless::CreateWindow, headless::DestroyWindow,
     headless::PlaceWindow, headless::ShowWindow, headless::IsWindowMinimized, headless::SetWindowTitle,
     headless::ClientSize, headless::PresentFrame, headless::NeedsRedraw, headless::PumpEvents,
+    headless::CreateDialogWindow, headless::DestroyDialogWindow, headless::PresentDialogFrame,
+    headless::DialogNeedsRedraw, headless::OpenUrl,
 };
 
 void SetHeadlessDesktopSize(int width, int height) { headless::SetDesktopSize(width, height); }

@@ -21,5 +21,11 @@ bool NeedsRedraw(WindowHandle window);
 // How many frames were presented since the process began.
 uint32_t PresentedFrames();
 void PumpEvents();
+// The dialog window and the shell (headless_dialog.cpp).
+bool CreateDialogWindow(const WindowParams& params, WindowHandle& window);
+void DestroyDialogWindow(WindowHandle window);
+void PresentDialogFrame(WindowHandle window, const FrameImage& frame);
+bool DialogNeedsRedraw(WindowHandle window);
+bool OpenUrl(const std::string& url);
 
 }  // namespace quorvel::platform::headless

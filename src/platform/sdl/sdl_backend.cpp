@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/backend.h"
+#include "platform/sdl/dialog_window.h"
 #include "platform/sdl/sdl_window.h"
 
 namespace quorvel::platform {
@@ -57,6 +58,8 @@ const CBackend kSdlBackend = {
     sdl::DesktopSize, sdl::FrameExtent, sdl::CreateWindow, sdl::DestroyWindow,
     sdl::PlaceWindow, sdl::ShowWindow, sdl::IsWindowMinimized, sdl::SetWindowTitle,
     sdl::ClientSize, sdl::PresentFrame, sdl::NeedsRedraw, sdl::PumpEvents,
+    sdl::CreateDialogWindow, sdl::DestroyDialogWindow, sdl::PresentDialogFrame,
+    sdl::DialogNeedsRedraw, sdl::OpenUrl,
 };
 
 }  // namespace quorvel::platform

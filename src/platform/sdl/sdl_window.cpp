@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/input_state.h"
+#include "platform/sdl/dialog_window.h"
 
 namespace quorvel::platform::sdl {
 
@@ -310,6 +311,8 @@ void PresentFrame(WindowHandle, const FrameImage& frame)
 
 bool NeedsRedraw(WindowHandle) { return g_needsPresent; }
 
+SDL_Window* GameSdlWindow() { return g_window; }
+
 void PumpEvents()
 {
     if (!g_videoStarted) return;
@@ -323,6 +326,7 @@ void PumpEvents()
     bool closed = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (TakeDialogEvent(event)) continue;
         switch (event.type) {
             case SDL_QUIT:
                 // The close button already sent its window event; a quit

@@ -3,6 +3,8 @@
 
 #include "platform/platform.h"
 
+struct SDL_Window;
+
 namespace quorvel::platform::sdl {
 
 void DesktopSize(int& width, int& height);
@@ -17,5 +19,8 @@ void ClientSize(WindowHandle window, int& width, int& height);
 void PresentFrame(WindowHandle window, const FrameImage& frame);
 bool NeedsRedraw(WindowHandle window);
 void PumpEvents();
+// The game window's SDL window (nullptr when there is none), for the dialog
+// window that stays above it.
+SDL_Window* GameSdlWindow();
 
 }  // namespace quorvel::platform::sdl
