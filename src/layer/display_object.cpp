@@ -2,6 +2,7 @@
 // flags; the traversal recomputes the world matrix only when the node or its
 // parent moved, and hands the hooks the accumulated opacity.
 #include "layer/display_object.h"
+#include "layer/scene_change.h"
 
 #include <cmath>
 
@@ -66,6 +67,7 @@ void CDisplayObject::setX(float value)
     if (value == m_x) return;
     m_x = value;
     m_dirtyFlags |= kDirtyMatrix;
+    NoteSceneChange();
 }
 
 void CDisplayObject::setY(float value)
@@ -73,6 +75,7 @@ void CDisplayObject::setY(float value)
     if (value == m_y) return;
     m_y = value;
     m_dirtyFlags |= kDirtyMatrix;
+    NoteSceneChange();
 }
 
 void CDisplayObject::setAnchorX(float value)
@@ -80,6 +83,7 @@ void CDisplayObject::setAnchorX(float value)
     if (value == m_anchorX) return;
     m_anchorX = value;
     m_dirtyFlags |= kDirtyMatrix;
+    NoteSceneChange();
 }
 
 void CDisplayObject::setAnchorY(float value)
@@ -87,6 +91,7 @@ void CDisplayObject::setAnchorY(float value)
     if (value == m_anchorY) return;
     m_anchorY = value;
     m_dirtyFlags |= kDirtyMatrix;
+    NoteSceneChange();
 }
 
 void CDisplayObject::setXScale(float value)
@@ -94,6 +99,7 @@ void CDisplayObject::setXScale(float value)
     if (value == m_xScale) return;
     m_xScale = value;
     m_dirtyFlags |= kDirtyMatrix | kDirtyAppearance;
+    NoteSceneChange();
 }
 
 void CDisplayObject::setYScale(float value)
@@ -101,6 +107,7 @@ void CDisplayObject::setYScale(float value)
     if (value == m_yScale) return;
     m_yScale = value;
     m_dirtyFlags |= kDirtyMatrix | kDirtyAppearance;
+    NoteSceneChange();
 }
 
 void CDisplayObject::setRotate(float degrees)
@@ -109,6 +116,7 @@ void CDisplayObject::setRotate(float degrees)
     if (value == m_rotate) return;
     m_rotate = value;
     m_dirtyFlags |= kDirtyMatrix | kDirtyAppearance;
+    NoteSceneChange();
 }
 
 void CDisplayObject::setReverseX(bool value)
@@ -116,6 +124,7 @@ void CDisplayObject::setReverseX(bool value)
     if (value == m_reverseX) return;
     m_reverseX = value;
     m_dirtyFlags |= kDirtyMatrix | kDirtyAppearance;
+    NoteSceneChange();
 }
 
 void CDisplayObject::setReverseY(bool value)
@@ -123,6 +132,7 @@ void CDisplayObject::setReverseY(bool value)
     if (value == m_reverseY) return;
     m_reverseY = value;
     m_dirtyFlags |= kDirtyMatrix | kDirtyAppearance;
+    NoteSceneChange();
 }
 
 void CDisplayObject::setClip(const CRectF& clip)
@@ -132,6 +142,7 @@ void CDisplayObject::setClip(const CRectF& clip)
         return;
     m_clip = clip;
     m_dirtyFlags |= kDirtyAppearance;
+    NoteSceneChange();
 }
 
 void CDisplayObject::setLayerMode(int32_t mode)
@@ -139,6 +150,7 @@ void CDisplayObject::setLayerMode(int32_t mode)
     if (mode == m_layerMode) return;
     m_layerMode = mode;
     if (mode == 3) m_dirtyFlags |= kDirtyColorKey;
+    NoteSceneChange();
 }
 
 void CDisplayObject::applyLocalTransform(CMatrix2D& m) const

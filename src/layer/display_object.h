@@ -10,6 +10,7 @@
 
 #include "layer/matrix_2d.h"
 #include "layer/rect.h"
+#include "layer/scene_change.h"
 
 namespace quorvel {
 
@@ -90,7 +91,12 @@ public:
     int32_t getDirtyFlags() const override { return m_dirtyFlags; }
     void setX(float value) override;
     void setY(float value) override;
-    void setAlpha(float value) override { m_alpha = value; }
+    void setAlpha(float value) override
+    {
+        if (value == m_alpha) return;
+        m_alpha = value;
+        NoteSceneChange();
+    }
     void setAnchorX(float value) override;
     void setAnchorY(float value) override;
     void setXScale(float value) override;
@@ -100,8 +106,17 @@ public:
     void setReverseY(bool value) override;
     void setClip(const CRectF& clip) override;
     void setLayerMode(int32_t mode) override;
-    void setVisible(bool value) override { m_visible = value; }
-    void addDirtyFlags(int32_t mask) override { m_dirtyFlags |= mask; }
+    void setVisible(bool value) override
+    {
+        if (value == m_visible) return;
+        m_visible = value;
+        NoteSceneChange();
+    }
+    void addDirtyFlags(int32_t mask) override
+    {
+        m_dirtyFlags |= mask;
+        NoteSceneChange();
+    }
     void getBounds(std::vector<CPolygon>& polygons, const CMatrix2D& m, bool matrixIncludesSelf) const override;
 
     virtual void applyLocalTransform(CMatrix2D& matrix) const;

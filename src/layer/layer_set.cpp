@@ -1,6 +1,7 @@
 // CLayerSet: named children ordered for drawing, front and back pages with
 // copy-on-first-change, commit, and the offscreen composition of a group.
 #include "layer/layer_set.h"
+#include "layer/scene_change.h"
 
 #include <cassert>
 #include <cmath>
@@ -313,6 +314,7 @@ void CLayerSet::composeOffscreen(const CMatrix2D& matrix, float alpha, Page page
 
 bool CLayerSet::setIntermediateRender(bool on, std::shared_ptr<ISurface> mask)
 {
+    NoteSceneChange();
     if (!on) {
         m_offscreen[kFront].reset();
         m_offscreen[kBack].reset();
@@ -385,6 +387,7 @@ void CLayerSet::setLayerHere(const std::string& name, std::shared_ptr<CLayerSet>
     if (layer) m_children[m_backChildren].set(name, std::move(layer));
     else m_children[m_backChildren].erase(name);
     m_offscreenDrawn[kBack] = false;
+    NoteSceneChange();
 }
 
 bool CLayerSet::isDirty(bool back) const
@@ -400,6 +403,7 @@ bool CLayerSet::isDirty(bool back) const
 void CLayerSet::commit()
 {
     for (const auto& [name, child] : getBackChildren()) child->commit();
+    if (m_frontObject != m_backObject || m_frontChildren != m_backChildren) NoteSceneChange();
     if (m_frontObject != m_backObject) {
         m_objects[m_frontObject].reset();
         m_frontObject = m_backObject;
