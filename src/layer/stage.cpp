@@ -1,0 +1,223 @@
+// CStage: the renderer, the image cache, the layer tree and the frame.
+#include "layer/stage.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "fs/file.h"
+#include "gfx/blend_kernels.h"
+#include "image/jpg.h"
+#include "layer/scene_change.h"
+
+namespace quorvel {
+
+CStage::CFit CStage::ComputeFit(int32_t clientWidth, int32_t clientHeight, int32_t gameWidth, int32_t gameHeight,
+                                bool sideCut)
+{
+    CFit fit;
+    if (clientWidth < 1 || clientHeight < 1 || gameWidth < 1 || gameHeight < 1) return fit;
+    const float sx = static_cast<float>(clientWidth) / static_cast<float>(gameWidth);
+    const float sy = static_cast<float>(clientHeight) / static_cast<float>(gameHeight);
+    if (sx == 1.0f && sy == 1.0f) return fit;
+    if (!sideCut) {
+        // The whole game screen shows, with bars where the window is wider or
+        // taller than the game.
+        if (sx < sy) {
+            fit.scale = sx;
+            fit.offsetY = (static_cast<float>(clientHeight) - static_cast<float>(gameHeight) * sx) / 2;
+            fit.barWidth = clientWidth;
+            fit.barHeight = static_cast<int32_t>(std::floor(fit.offsetY + 0.5f));
+        } else {
+            fit.scale = sy;
+            fit.offsetX = (static_cast<float>(clientWidth) - static_cast<float>(gameWidth) * sy) / 2;
+            fit.barWidth = static_cast<int32_t>(std::floor(fit.offsetX + 0.5f));
+            fit.barHeight = clientHeight;
+            fit.barsLeftRight = true;
+        }
+    } else if (sx > sy) {
+        // The window is filled and what overflows is cut.
+        fit.scale = sx;
+        fit.offsetY = (static_cast<float>(clientHeight) - static_cast<float>(gameHeight) * sx) / 2;
+    } else if (sx < sy) {
+        fit.scale = sy;
+        fit.offsetX = (static_cast<float>(clientWidth) - static_cast<float>(gameWidth) * sy) / 2;
+    } else {
+        fit.scale = sy;
+    }
+    return fit;
+}
+
+CStage::CStage(platform::WindowHandle window, const CSettings& settings, std::shared_ptr<CFileFactory> files)
+    : m_window(window), m_settings(settings), m_renderer(std::make_unique<CSoftwareRenderer>())
+{
+    m_loaders = std::make_shared<CImageLoaders>(std::move(files));
+    auto png = std::make_shared<CPng>();
+    m_png = png.get();
+    m_loaders->add(png);
+    m_loaders->add(std::make_shared<CJpg>());
+    m_surfaces = std::make_unique<CSurfaceManager>(*m_renderer, m_loaders, settings.cacheBudget);
+
+    if (window != 0) {
+        m_usable = !m_renderer->init(window);
+    } else {
+        m_usable = !m_renderer->initSize(settings.gameWidth > 0 ? settings.gameWidth : 640,
+                                         settings.gameHeight > 0 ? settings.gameHeight : 480);
+    }
+    m_gameWidth = settings.gameWidth > 0 ? settings.gameWidth : m_renderer->getWidth();
+    m_gameHeight = settings.gameHeight > 0 ? settings.gameHeight : m_renderer->getHeight();
+
+    for (auto& layer : m_sideLayers) {
+        layer = m_renderer->createLayer();
+        layer->setVisible(false);
+    }
+    if (!settings.sidePicture.empty()) {
+        auto picture = m_renderer->createSurface();
+        if (!m_loaders->loadFile(*picture, settings.sidePicture)) m_sidePicture = picture;
+    }
+    ResetRoot();
+    ApplyFit();
+}
+
+CStage::~CStage()
+{
+    m_root.reset();
+    m_extraObjects.clear();
+}
+
+std::shared_ptr<CQuorvelLayer> CStage::NewGroup()
+{
+    return std::make_shared<CQuorvelLayer>(CLayerSet::kGroup, m_renderer.get());
+}
+
+std::shared_ptr<CQuorvelLayer> CStage::NewImageLayer(std::shared_ptr<ILayer> image)
+{
+    return std::make_shared<CQuorvelLayer>(CLayerSet::kImageWrapper, m_renderer.get(), std::move(image));
+}
+
+std::shared_ptr<ISurface> CStage::loadImage(const std::string& name) { return m_surfaces->load(name); }
+
+void CStage::releaseImage(const std::shared_ptr<ISurface>& image) { m_surfaces->release(image); }
+
+void CStage::blendNormal(ISurface& target, int32_t x, int32_t y, ISurface& source, const CRect& sourceRect)
+{
+    if (source.getFormat() == ISurface::PIXEL_8 || target.getFormat() == ISurface::PIXEL_8) return;
+    const blend::Kernel kernel = blend::SelectKernel(blend::kNormal, source.getFormat(), target.getFormat(), 255);
+    uint8_t* dst = target.getRow(y) + static_cast<ptrdiff_t>(x) * 4;
+    const uint8_t* src = source.getRow(sourceRect.getTop()) + static_cast<ptrdiff_t>(sourceRect.getLeft()) * 4;
+    kernel(dst, target.getPitch(), src, source.getPitch(), sourceRect.getWidth(), sourceRect.getHeight(), 255, 0);
+}
+
+void CStage::ResetRoot()
+{
+    m_root = NewGroup();
+    m_layerRecords.clear();
+    m_extraObjects.clear();
+    NoteSceneChange();
+}
+
+void CStage::EraseLayerRecords(const std::string& path)
+{
+    auto it = m_layerRecords.lower_bound(path);
+    while (it != m_layerRecords.end()) {
+        const std::string& name = it->first;
+        if (name.compare(0, path.size(), path) != 0) break;
+        if (name.size() == path.size() || name[path.size()] == '.') it = m_layerRecords.erase(it);
+        else ++it;
+    }
+}
+
+void CStage::OnResize()
+{
+    if (m_window == 0) return;
+    int width = 0, height = 0;
+    platform::WindowClientSize(m_window, width, height);
+    if (width < 1 || height < 1) return;  // minimised: keep the frame as it is
+    if (width == m_renderer->getWidth() && height == m_renderer->getHeight()) return;
+    if (m_renderer->init(m_window)) return;
+    if (m_settings.gameWidth <= 0) m_gameWidth = width;
+    if (m_settings.gameHeight <= 0) m_gameHeight = height;
+    m_clearFrames = 2;
+    ApplyFit();
+}
+
+void CStage::ApplyFit()
+{
+    m_fit = ComputeFit(m_renderer->getWidth(), m_renderer->getHeight(), m_gameWidth, m_gameHeight,
+                       m_settings.sideCut);
+    m_fitMatrix = CMatrix2D();
+    m_fitMatrix.translate(m_fit.offsetX, m_fit.offsetY);
+    m_fitMatrix.scale(m_fit.scale, m_fit.scale);
+
+    m_sideLayersShown = m_fit.barWidth > 0 && m_fit.barHeight > 0;
+    for (auto& layer : m_sideLayers) layer->setVisible(m_sideLayersShown);
+    if (m_sideLayersShown) {
+        auto bar = m_renderer->createSurface();
+        if (!bar->create(m_fit.barWidth, m_fit.barHeight, ISurface::PIXEL_32, 0)) {
+            bar->fill(0xFF000000);
+            // The side picture is tiled from the bar's top-left corner.
+            if (m_sidePicture && m_sidePicture->getFormat() != ISurface::PIXEL_8) {
+                const int32_t pw = m_sidePicture->getWidth(), ph = m_sidePicture->getHeight();
+                for (int32_t y = 0; y < m_fit.barHeight; ++y) {
+                    const uint8_t* from = m_sidePicture->getRow(y % ph);
+                    uint8_t* to = bar->getRow(y);
+                    for (int32_t x = 0; x < m_fit.barWidth; x += pw)
+                        std::memcpy(to + x * 4, from, static_cast<size_t>(std::min(pw, m_fit.barWidth - x)) * 4);
+                }
+            }
+            for (auto& layer : m_sideLayers) layer->setSurface(bar);
+        }
+        const int32_t clientWidth = m_renderer->getWidth(), clientHeight = m_renderer->getHeight();
+        m_sideLayers[0]->setX(0);
+        m_sideLayers[0]->setY(0);
+        m_sideLayers[1]->setX(static_cast<float>(m_fit.barsLeftRight ? clientWidth - m_fit.barWidth : 0));
+        m_sideLayers[1]->setY(static_cast<float>(m_fit.barsLeftRight ? 0 : clientHeight - m_fit.barHeight));
+    }
+    NoteSceneChange();
+}
+
+void CStage::Commit()
+{
+    m_root->commit();
+    NoteSceneChange();
+}
+
+void CStage::Update()
+{
+    m_root->update(m_fitMatrix, 1.0f);
+    for (auto& [name, object] : m_extraObjects) object->update(m_fitMatrix, 1.0f);
+}
+
+void CStage::DrawFrame()
+{
+    m_renderer->beginFrame();
+    if (m_clearFrames > 0) {
+        --m_clearFrames;
+        m_renderer->clearFrame();
+    } else if (m_root->getFrontChildren().empty()) {
+        m_renderer->clearFrame();
+    }
+    m_root->draw(m_fitMatrix, 1.0f);
+    for (auto& [name, object] : m_extraObjects) object->draw(m_fitMatrix, 1.0f);
+    const CMatrix2D base;
+    if (m_sideLayersShown)
+        for (auto& layer : m_sideLayers) layer->draw(base, 1.0f);
+    ++m_composedFrames;
+}
+
+void CStage::Compose()
+{
+    if (!m_usable) return;
+    DrawFrame();
+    m_composedChange = SceneChangeCount();
+}
+
+void CStage::Draw()
+{
+    if (!m_usable) return;
+    const bool lost = m_window != 0 && platform::WindowNeedsRedraw(m_window);
+    if (m_clearFrames == 0 && !lost && m_composedChange == SceneChangeCount()) return;
+    Compose();
+    m_renderer->present();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,133 @@
+// CStage: the picture of the game. It owns the renderer, the surface cache,
+// the image decoders and the layer tree, fits the game screen into the window
+// and composes one frame from the tree, the extra objects and the side
+// pictures.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gfx/software_renderer.h"
+#include "gfx/surface_manager.h"
+#include "image/image_loaders.h"
+#include "image/png.h"
+#include "layer/quorvel_layer.h"
+#include "platform/platform.h"
+#include "script/script_block.h"
+
+namespace quorvel {
+
+class CFileFactory;
+
+class CStage : public IFilterContext {
+public:
+    struct CSettings {
+        int32_t gameWidth = 0;   // 0: the client width
+        int32_t gameHeight = 0;  // 0: the client height
+        bool sideCut = false;
+        std::string sidePicture;
+        int64_t cacheBudget = 0;  // bytes of idle images kept
+    };
+
+    // How the game screen sits in the window: scale, then offset.
+    struct CFit {
+        float scale = 1;
+        float offsetX = 0;
+        float offsetY = 0;
+        // Side bars (none when both are 0): each bar's size; the first bar sits
+        // at the left or top, the second at the right or bottom.
+        int32_t barWidth = 0;
+        int32_t barHeight = 0;
+        bool barsLeftRight = false;
+    };
+    static CFit ComputeFit(int32_t clientWidth, int32_t clientHeight, int32_t gameWidth, int32_t gameHeight,
+                           bool sideCut);
+
+    // With a window the frame has its client size; without one (window 0) the
+    // frame has the game size. files opens image files.
+    CStage(platform::WindowHandle window, const CSettings& settings, std::shared_ptr<CFileFactory> files);
+    ~CStage() override;
+    CStage(const CStage&) = delete;
+    CStage& operator=(const CStage&) = delete;
+
+    // False when the renderer could not be made (no frame to draw into).
+    bool IsUsable() const { return m_usable; }
+
+    CSoftwareRenderer& Renderer() { return *m_renderer; }
+    CSurfaceManager& Surfaces() { return *m_surfaces; }
+    CImageLoaders& Loaders() { return *m_loaders; }
+
+    // The blend filter's images and kernel.
+    std::shared_ptr<ISurface> loadImage(const std::string& name) override;
+    void releaseImage(const std::shared_ptr<ISurface>& image) override;
+    void blendNormal(ISurface& target, int32_t x, int32_t y, ISurface& source, const CRect& sourceRect) override;
+    CPng& Png() { return *m_png; }
+
+    // The root group; a new one replaces the whole tree (a start).
+    std::shared_ptr<CQuorvelLayer> Root() const { return m_root; }
+    void ResetRoot();
+    // A new node of the tree: a group, or a wrapper of an image layer.
+    std::shared_ptr<CQuorvelLayer> NewGroup();
+    std::shared_ptr<CQuorvelLayer> NewImageLayer(std::shared_ptr<ILayer> image);
+
+    // Tags that built each layer, by path, for save data.
+    std::map<std::string, std::vector<CScriptBlock>>& LayerRecords() { return m_layerRecords; }
+    // Forgets the records of path and of every path below it.
+    void EraseLayerRecords(const std::string& path);
+
+    // Display objects drawn above the tree, in name order (the message layers
+    // and overlays come later).
+    std::map<std::string, std::shared_ptr<IDisplayObject>>& ExtraObjects() { return m_extraObjects; }
+
+    int32_t GameWidth() const { return m_gameWidth; }
+    int32_t GameHeight() const { return m_gameHeight; }
+    const CFit& Fit() const { return m_fit; }
+    const CMatrix2D& FitMatrix() const { return m_fitMatrix; }
+    // Re-reads the client size and fits the game into it again.
+    void OnResize();
+
+    // flip: the back page becomes the front page.
+    void Commit();
+    // The layer update pass (layer events run from here).
+    void Update();
+    // Composes the frame and presents it. A frame whose picture cannot have
+    // changed since the last one is neither composed nor presented.
+    void Draw();
+    // Composes the frame now, whatever changed (a screenshot).
+    void Compose();
+
+    // Number of frames composed and presented so far (tests, measurement).
+    uint64_t ComposedFrames() const { return m_composedFrames; }
+
+private:
+    void ApplyFit();
+    void DrawFrame();
+
+    platform::WindowHandle m_window;
+    CSettings m_settings;
+    bool m_usable = false;
+    std::unique_ptr<CSoftwareRenderer> m_renderer;
+    std::shared_ptr<CImageLoaders> m_loaders;
+    CPng* m_png = nullptr;
+    std::unique_ptr<CSurfaceManager> m_surfaces;
+    std::shared_ptr<CQuorvelLayer> m_root;
+    std::map<std::string, std::vector<CScriptBlock>> m_layerRecords;
+    std::map<std::string, std::shared_ptr<IDisplayObject>> m_extraObjects;
+    std::shared_ptr<ISurface> m_sidePicture;
+    std::shared_ptr<ILayer> m_sideLayers[2];
+    bool m_sideLayersShown = false;
+    int32_t m_gameWidth = 0;
+    int32_t m_gameHeight = 0;
+    CFit m_fit;
+    CMatrix2D m_fitMatrix;
+    int32_t m_clearFrames = 2;
+    // What the last composed frame was made of, to tell a frame that cannot
+    // have changed.
+    uint64_t m_composedChange = ~uint64_t{0};
+    uint64_t m_composedFrames = 0;
+};
+
+}  // namespace quorvel
