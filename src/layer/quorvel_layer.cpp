@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "gfx/blend_kernels.h"
 #include "gfx/graphics_renderer.h"
 #include "gfx/surface.h"
 
@@ -103,6 +104,14 @@ std::string BlendImage(ISurface& target, const CScriptBlock& tag, IFilterContext
 }
 
 }  // namespace
+
+void IFilterContext::blendNormal(ISurface& target, int32_t x, int32_t y, ISurface& source, const CRect& sourceRect)
+{
+    const blend::Kernel kernel = blend::SelectKernel(blend::kNormal, source.getFormat(), target.getFormat(), 255);
+    uint8_t* to = target.getRow(y) + static_cast<ptrdiff_t>(x) * 4;
+    const uint8_t* from = source.getRow(sourceRect.getTop()) + static_cast<ptrdiff_t>(sourceRect.getLeft()) * 4;
+    kernel(to, target.getPitch(), from, source.getPitch(), sourceRect.getWidth(), sourceRect.getHeight(), 255, 0);
+}
 
 CQuorvelLayer::CQuorvelLayer(int32_t kind, IGraphicsRenderer* renderer, std::shared_ptr<IDisplayObject> object)
     : CLayerSet(kind, renderer, std::move(object))
