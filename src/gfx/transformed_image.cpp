@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -159,8 +160,13 @@ inline uint32_t ApplyMask(const Plan& plan, uint32_t pixel, int32_t x, int32_t y
 
 inline void Store(uint8_t* at, uint32_t pixel) { std::memcpy(at, &pixel, 4); }
 
+// A rebuild of the same size reuses the pixels: every one is written again.
 bool Allocate(const Plan& plan, CSurface& out)
 {
+    if (out.data() && out.getWidth() == plan.outWidth && out.getHeight() == plan.outHeight &&
+        out.getFormat() == plan.outFormat && out.getFlags() == 0) {
+        return false;
+    }
     return out.create(plan.outWidth, plan.outHeight, plan.outFormat, 0);
 }
 
@@ -254,6 +260,63 @@ inline uint32_t MixSse2(const uint8_t* row0, const uint8_t* row1, int w00, int w
 }
 #endif
 
+#ifdef QUORVEL_TRANSFORM_SSE2
+// Four neighbouring output pixels of the interior at once: their weights are
+// computed side by side (every product fits 16 bits), then each pixel's two
+// rows meet their weight pairs in multiply-adds as in MixSse2.
+struct Quad {
+    __m128i u, v;        // p of the four pixels, 16.16 (fits 32 bits in the interior)
+    __m128i uStep, vStep;  // four columns
+};
+
+template <int K>
+inline __m128i MixLane(const uint8_t* p0, ptrdiff_t pitch, __m128i pairs0, __m128i pairs1)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i r0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0));
+    __m128i r1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + pitch));
+    r0 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(r0, _mm_srli_si128(r0, 4)), zero);
+    r1 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(r1, _mm_srli_si128(r1, 4)), zero);
+    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(r0, _mm_shuffle_epi32(pairs0, K * 0x55)),
+                                      _mm_madd_epi16(r1, _mm_shuffle_epi32(pairs1, K * 0x55)));
+    return _mm_srli_epi32(sum, 8);
+}
+
+// Writes four pixels; u and v are the first one's p, steps per column.
+inline void MixFour(const Plan& plan, int64_t u, int64_t v, Quad& q, uint8_t* out, __m128i alphaBits)
+{
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    const __m128i fx = _mm_and_si128(_mm_srli_epi32(q.u, 8), byteMask);
+    const __m128i fy = _mm_and_si128(_mm_srli_epi32(q.v, 8), byteMask);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i top = _mm_sub_epi32(_mm_set1_epi32(256), fy);
+    const __m128i bottom = _mm_add_epi32(fy, one);
+    const __m128i left = _mm_sub_epi32(byteMask, fx);
+    const __m128i w00 = _mm_add_epi32(_mm_srli_epi32(_mm_mullo_epi16(top, left), 8), one);
+    const __m128i w10 = _mm_add_epi32(_mm_srli_epi32(_mm_mullo_epi16(top, fx), 8), one);
+    const __m128i w01 = _mm_add_epi32(_mm_srli_epi32(_mm_mullo_epi16(bottom, left), 8), one);
+    const __m128i w11 = _mm_add_epi32(_mm_srli_epi32(_mm_mullo_epi16(bottom, fx), 8), one);
+    const __m128i pairs0 = _mm_or_si128(w00, _mm_slli_epi32(w10, 16));
+    const __m128i pairs1 = _mm_or_si128(w01, _mm_slli_epi32(w11, 16));
+    const ptrdiff_t pitch = plan.pitch;
+    const uint8_t* base = plan.pixels;
+    const uint8_t* p[4];
+    for (int k = 0; k < 4; ++k) {
+        p[k] = base + (v >> 16) * pitch + (u >> 16) * 4;
+        u += plan.uStepX;
+        v += plan.vStepX;
+    }
+    const __m128i s0 = MixLane<0>(p[0], pitch, pairs0, pairs1);
+    const __m128i s1 = MixLane<1>(p[1], pitch, pairs0, pairs1);
+    const __m128i s2 = MixLane<2>(p[2], pitch, pairs0, pairs1);
+    const __m128i s3 = MixLane<3>(p[3], pitch, pairs0, pairs1);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(s0, s1), _mm_packs_epi32(s2, s3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(bytes, alphaBits));
+    q.u = _mm_add_epi32(q.u, q.uStep);
+    q.v = _mm_add_epi32(q.v, q.vStep);
+}
+#endif
+
 // The row's interior [first, last): both neighbours exist in x and in y.
 void Interior(const Plan& plan, int64_t u, int64_t v, int64_t& first, int64_t& last)
 {
@@ -282,6 +345,25 @@ void ResampleFast(const Plan& plan, CSurface& out)
         if (plan.format == 0) {
             for (; x < last; ++x, u += plan.uStepX, v += plan.vStepX) Store(row + x * 4, Sample(plan, u, v));
         } else {
+#ifdef QUORVEL_TRANSFORM_SSE2
+            // Four at a time while the positions fit the 32-bit lanes.
+            if (!plan.mask && std::llabs(plan.uStepX) < (int64_t{1} << 28) &&
+                std::llabs(plan.vStepX) < (int64_t{1} << 28)) {
+                Quad q;
+                q.u = _mm_setr_epi32(int32_t(u), int32_t(u + plan.uStepX), int32_t(u + 2 * plan.uStepX),
+                                     int32_t(u + 3 * plan.uStepX));
+                q.v = _mm_setr_epi32(int32_t(v), int32_t(v + plan.vStepX), int32_t(v + 2 * plan.vStepX),
+                                     int32_t(v + 3 * plan.vStepX));
+                q.uStep = _mm_set1_epi32(int32_t(4 * plan.uStepX));
+                q.vStep = _mm_set1_epi32(int32_t(4 * plan.vStepX));
+                const __m128i alphaBits = _mm_set1_epi32(opaque ? int32_t(0xFF000000u) : 0);
+                for (; x + 4 <= last; x += 4) {
+                    MixFour(plan, u, v, q, row + x * 4, alphaBits);
+                    u += 4 * plan.uStepX;
+                    v += 4 * plan.vStepX;
+                }
+            }
+#endif
             for (; x < last; ++x, u += plan.uStepX, v += plan.vStepX) {
                 const int32_t ix = static_cast<int32_t>(u >> 16);
                 const int32_t iy = static_cast<int32_t>(v >> 16);
