@@ -224,9 +224,15 @@ bool CPng::load(ISurface& surface, CFile& file)
     uint8_t header[16];
     if (file.Seek(0, 0) != 0 || file.Read(header, sizeof header) != sizeof header) return true;
     if (!HasPngHeader(header, sizeof header)) return true;
-    std::string bytes;
-    if (file.Seek(0, 0) != 0 || file.ReadAll(bytes)) return true;
-    return decodeMemory(surface, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const int64_t size = file.GetSize();
+    if (size < 16 || file.Seek(0, 0) != 0) return true;
+    try {
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        if (file.Read(bytes.data(), bytes.size()) != bytes.size()) return true;
+        return decodeMemory(surface, bytes.data(), bytes.size());
+    } catch (const std::bad_alloc&) {
+        return true;
+    }
 }
 
 bool CPng::decodeMemory(ISurface& surface, const uint8_t* data, size_t size)
