@@ -4,6 +4,7 @@
 
 #include "app/dialog.h"
 #include "app/dynamic_variables.h"
+#include "layer/stage.h"
 #include "vars/quorvel_variables.h"
 
 namespace quorvel {
@@ -29,7 +30,7 @@ bool CMainWindow::Create(int x, int y, int width, int height, const std::string&
     SetFixedAspect(store.GetBool("ini.FixedAspectRatio"));
     m_screenSaver = store.GetBool("ini.ScreenSaver");
 
-    m_engine = std::make_shared<CQuorvel>();
+    m_engine = std::make_shared<CQuorvel>(GetHandle());
     m_engine->SetMainWindow(this);
     // Until the renderers exist the choice follows the setting alone.
     m_softwareRenderer = store.GetBool("ini.ForceSoftwareRender");
@@ -58,8 +59,7 @@ void CMainWindow::Update()
 
 void CMainWindow::Render()
 {
-    // The layer stage is drawn here once the renderer exists.
-    platform::PresentFrame(GetHandle());
+    if (m_engine) m_engine->Stage().Draw();
     // The game keeps its frames going under the dialog; the dialog's own
     // picture changes only with its keys and clicks.
     if (m_engine) m_engine->Dialog().Render();
@@ -129,6 +129,7 @@ bool CMainWindow::OnMessage(platform::WindowMessage& message, int64_t& result)
             return false;
         case wm::Size:
             if (message.wParam == platform::kSizeMaximized && !m_softwareRenderer) ToggleFullscreen();
+            if (m_engine) m_engine->OnWindowResized();
             break;
         case wm::Close:
             if (RequestWindowButton(kButtonClose)) return false;

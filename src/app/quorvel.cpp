@@ -8,6 +8,8 @@
 
 #include "app/dialog.h"
 #include "app/dynamic_variables.h"
+#include "fs/file.h"
+#include "layer/stage.h"
 #include "input/quorvel_input.h"
 #include "input/quorvel_key_config.h"
 #include "vars/quorvel_variables.h"
@@ -64,8 +66,25 @@ void CQuorvel::CSimulatedInput::Update(uint32_t)
 
 // ---- construction --------------------------------------------------------------
 
-CQuorvel::CQuorvel()
+namespace {
+
+std::unique_ptr<CStage> MakeStage(platform::WindowHandle window)
+{
+    CDynamicVariables& configuration = CDynamicVariables::Instance();
+    CStage::CSettings settings;
+    settings.gameWidth = configuration.GetInt("ini.Width");
+    settings.gameHeight = configuration.GetInt("ini.Height");
+    settings.sideCut = configuration.GetBool("ini.SideCut");
+    settings.sidePicture = configuration.GetString("ini.SidePicture");
+    settings.cacheBudget = configuration.GetInt("ini.SurfaceCacheSize");
+    return std::make_unique<CStage>(window, settings, std::make_shared<CQuorvelPackFileFactory>());
+}
+
+}  // namespace
+
+CQuorvel::CQuorvel(platform::WindowHandle window)
     : m_input(std::make_unique<CQuorvelInput>(*this)),
+      m_stage(MakeStage(window)),
       m_keyConfig(std::make_unique<CQuorvelKeyConfig>()),
       m_variables(std::make_unique<CQuorvelVariables>()),
       m_random(static_cast<uint32_t>(std::time(nullptr))),
@@ -73,6 +92,17 @@ CQuorvel::CQuorvel()
 {
     RegisterTags();
     m_variables->registerQuoteChar('\'');
+    OnWindowResized();
+}
+
+void CQuorvel::OnWindowResized()
+{
+    m_stage->OnResize();
+    if (CQuorvelInput* input = DeviceInput()) {
+        const CStage::CFit& fit = m_stage->Fit();
+        input->setScale(1.0f / fit.scale);
+        input->setOffset(fit.offsetX, fit.offsetY);
+    }
 }
 
 CQuorvel::~CQuorvel()
@@ -156,7 +186,8 @@ bool CQuorvel::Start(bool reset)
     // 10. (Sound managers come with the sound subsystem.)
     for (std::string& name : m_luaHandlers) name.clear();
 
-    // 11. (The layer tree comes with the stage.)
+    // 11. A new layer tree (message layers come with the text subsystem).
+    m_stage->ResetRoot();
 
     // 12. Only the first start of the process writes the defaults, before the
     // shared save files can replace them, and the start-up variables after.
@@ -212,7 +243,8 @@ void CQuorvel::Update(uint32_t frameTime)
     // The modal dialog keeps key presses from the game; they are not replayed.
     if (m_caret.m_status != CCaret::STATUS_DIALOG) m_input->Update(frameTime);
 
-    // The stage's layer update pass runs here and may post layer events.
+    // The stage's layer update pass; layer events are posted from here.
+    m_stage->Update();
     m_clickConsumed = false;
     m_rolloverConsumed = false;
 

@@ -31,6 +31,7 @@
 namespace quorvel {
 
 class CDialog;
+class CStage;
 class CMainWindow;
 class CQuorvel;
 class CQuorvelVariables;
@@ -126,7 +127,9 @@ public:
     };
 
     // Builds the engine in its construction order and registers the tags.
-    CQuorvel();
+    // window: the game window the stage draws into; 0 draws into a frame of
+    // the game size that is never shown (tests, tools).
+    explicit CQuorvel(platform::WindowHandle window = 0);
     ~CQuorvel();
     CQuorvel(const CQuorvel&) = delete;
     CQuorvel& operator=(const CQuorvel&) = delete;
@@ -291,6 +294,12 @@ public:
     // The device input, or nullptr when another input is installed.
     CQuorvelInput* DeviceInput();
 
+    // The picture: renderer, image cache and layer tree.
+    CStage& Stage() { return *m_stage; }
+    // The window's client size changed: the stage fits the game into it again
+    // and pointer positions are mapped back through the new fit.
+    void OnWindowResized();
+
     IInput& Input() { return *m_input; }
     // Replaces the input (the input subsystem, or a test's own).
     void SetInput(std::unique_ptr<IInput> input) { m_input = std::move(input); }
@@ -405,6 +414,7 @@ private:
     // ---- members, in construction order ----
 
     std::unique_ptr<IInput> m_input;                                   // 1
+    std::unique_ptr<CStage> m_stage;                                   // 3
     std::unordered_map<std::string, TagHandler> m_tags;                // 4
     std::vector<std::string> m_tagNames;
     std::unique_ptr<CQuorvelKeyConfig> m_keyConfig;                    // 5

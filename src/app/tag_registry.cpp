@@ -3,6 +3,7 @@
 #include "app/quorvel.h"
 #include "app/tags_window.h"
 #include "input/tags.h"
+#include "layer/tags.h"
 #include "script/tags.h"
 #include "vars/tags.h"
 
@@ -35,10 +36,17 @@ void CQuorvel::RegisterTags()
         {"skip", TagSkip},
         {"alreadyread", TagAlreadyRead},
         {"exec", TagExec},
+        {"lyc", TagLyc},
+        {"lydel", TagLydel},
+        {"lyprop", TagLyprop},
+        {"lyedit", TagLyedit},
+        {"lysave", TagLysave},
+        {"animedel", TagLydel},
         {"setonpush", TagSetOn},
         {"delonpush", TagDelOn},
         {"setonwindowbutton", TagSetOn},
         {"delonwindowbutton", TagDelOn},
+        {"flip", TagFlip},
         {"vibrate", TagNothing},
         {"var", TagVar},
         {"if", TagCondition},

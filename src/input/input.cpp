@@ -107,17 +107,18 @@ void CInput::RefreshMousePoint()
     if (m_mousePointFresh) return;
     m_mousePointFresh = true;
     if (!platform::IsForeground()) {
-        m_clientMousePoint = {-1, -1};
-        m_mousePoint = {-1.0f, -1.0f};
+        m_clientMousePoint = TPoint<int>(-1, -1);
+        m_mousePoint = TPoint<float>(-1.0f, -1.0f);
         return;
     }
-    TPoint<int> client;
-    platform::CursorPosition(client.x, client.y);
+    int x = 0, y = 0;
+    platform::CursorPosition(x, y);
+    const TPoint<int> client(x, y);
     m_clientMousePoint = client;
     m_mousePoint = ToGame(client);
 }
 
-bool CInput::isMouseInRect(const TRect& rect)
+bool CInput::isMouseInRect(const CRectF& rect)
 {
     RefreshMousePoint();
     return CInputBase::isMouseInRect(rect);
@@ -129,7 +130,7 @@ bool CInput::isMouseInClient()
     int width = 0, height = 0;
     platform::ClientSize(width, height);
     const TPoint<int>& p = m_clientMousePoint;
-    return p.x >= 0 && p.y >= 0 && p.x <= width && p.y <= height;
+    return p.getX() >= 0 && p.getY() >= 0 && p.getX() <= width && p.getY() <= height;
 }
 
 TPoint<float> CInput::getMousePoint()

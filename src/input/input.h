@@ -23,7 +23,7 @@ public:
     bool isUpEdge(int key) override;
     // A touch decides when it lifts, the keyboard, mouse and pad when pressed.
     bool isDecide(int key) override;
-    bool isMouseInRect(const TRect& rect) override;
+    bool isMouseInRect(const CRectF& rect) override;
     bool isMouseInClient() override;
     TPoint<float> getMousePoint() override;
     TPoint<int> getClientMousePoint() override;

@@ -78,10 +78,11 @@ bool CInputBase::isDownEdge(int key) { return TableState(key) == DownEdge; }
 
 bool CInputBase::isUpEdge(int key) { return TableState(key) == UpEdge; }
 
-bool CInputBase::isMouseInRect(const TRect& rect)
+bool CInputBase::isMouseInRect(const CRectF& rect)
 {
     const TPoint<float> point = getMousePoint();
-    return point.x >= rect.left && point.x <= rect.right && point.y >= rect.top && point.y <= rect.bottom;
+    return point.getX() >= rect.getLeft() && point.getX() <= rect.getRight() && point.getY() >= rect.getTop() &&
+           point.getY() <= rect.getBottom();
 }
 
 bool CInputBase::isMouseInClient() { return true; }
@@ -98,7 +99,8 @@ void CInputBase::setOffset(float x, float y)
 
 TPoint<float> CInputBase::ToGame(const TPoint<int>& client) const
 {
-    return {(static_cast<float>(client.x) - m_offsetX) * m_scale, (static_cast<float>(client.y) - m_offsetY) * m_scale};
+    return TPoint<float>((static_cast<float>(client.getX()) - m_offsetX) * m_scale,
+                         (static_cast<float>(client.getY()) - m_offsetY) * m_scale);
 }
 
 void CInputBase::beginSimulation()

@@ -1,6 +1,7 @@
 // CInputBase: the per-frame key table, the cursor points and the simulation queues, without any device.
 #pragma once
 
+#include "layer/rect.h"
 #include <cstdint>
 #include <deque>
 
@@ -23,16 +24,6 @@ constexpr int kPadHatFirst = 304;
 constexpr int kCount = 320;
 }  // namespace keys
 
-template <class T>
-struct TPoint {
-    T x = 0;
-    T y = 0;
-};
-
-// A rectangle in game coordinates; a point on any of its edges is inside.
-struct TRect {
-    float left = 0, top = 0, right = 0, bottom = 0;
-};
 
 class CInputBase {
 public:
@@ -58,7 +49,8 @@ public:
     virtual bool isDownEdge(int key);
     virtual bool isUpEdge(int key);
     virtual bool isDecide(int key) = 0;
-    virtual bool isMouseInRect(const TRect& rect);
+    // A rectangle in game coordinates; a point on any of its edges is inside.
+    virtual bool isMouseInRect(const CRectF& rect);
     virtual bool isMouseInClient();
     virtual TPoint<float> getMousePoint();
     virtual TPoint<int> getClientMousePoint();

@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/quorvel.h"
 #include "fs/pack_file.h"
+#include "layer/stage.h"
 #include "platform/platform.h"
 #include "script/script_block.h"
 #include "vars/functions.h"
@@ -223,6 +224,45 @@ void Minimize(const CCall& call)
     call.variables.setInt(call.name, window && platform::IsWindowMinimized(window->GetHandle()) ? 1 : 0);
 }
 
+// One layer's figures under prefix: what its back page shows after the next
+// flip, all truncated toward zero.
+void WriteLayerInfo(CQuorvelVariables& variables, const std::string& prefix, const IDisplayObject& object)
+{
+    const auto put = [&](const char* field, double value) {
+        variables.setInt(prefix + "." + field, static_cast<int32_t>(value));
+    };
+    put("left", object.getX());
+    put("top", object.getY());
+    put("width", object.getWidth());
+    put("height", object.getHeight());
+    put("alpha", static_cast<double>(object.getAlpha()) * 255.0);
+    put("xscale", static_cast<double>(object.getXScale()) * 100.0);
+    put("yscale", static_cast<double>(object.getYScale()) * 100.0);
+    put("rotate", object.getRotate());
+    put("layermode", object.getLayerMode());
+    put("visible", object.isVisible() ? 1 : 0);
+}
+
+void GetLayerInfo(const CCall& call)
+{
+    CQuorvelLayer& root = *call.engine.Stage().Root();
+    if (call.block.Has("id")) {
+        std::shared_ptr<CLayerSet> layer = root.findLayer(call.block.Get("id"));
+        if (layer) WriteLayerInfo(call.variables, call.name, *layer->getBackObject());
+        return;
+    }
+    if (call.block.Get("style") != "map") return;
+    CQuorvelLayer::LayerMap layers;
+    root.collectLayers("", layers);
+    int32_t index = 0;
+    for (const auto& [path, layer] : layers) {
+        const std::string prefix = call.name + "." + std::to_string(index++);
+        call.variables.setString(prefix + ".id", path);
+        WriteLayerInfo(call.variables, prefix, *layer->getBackObject());
+    }
+    call.variables.setInt(call.name + ".size", index);
+}
+
 using Function = void (*)(const CCall& call);
 
 // The functions of this engine's subsystems so far; the encoding, screen,
@@ -251,6 +291,7 @@ const std::unordered_map<std::string_view, Function>& Functions()
         {"screen_height", ScreenHeight},
         {"fullscreen", Fullscreen},
         {"minimize", Minimize},
+        {"get_layer_info", GetLayerInfo},
         {"file_exist", FileExist},
         {"file_update_time", FileUpdateTime},
         {"file_crc", FileCrc},
@@ -291,8 +332,10 @@ void TagFile(CQuorvel& engine, const CScriptBlock& block, bool /*replaying*/)
     } else if (command == "delete") {
         functions::DeleteFile(block.Get("target"));
     } else if (command == "clear_cache") {
-        // Archives written or replaced while the game runs are read afresh.
+        // Archives written or replaced while the game runs are read afresh,
+        // and images kept for reuse are decoded again when next shown.
         ClearArchiveCaches();
+        engine.Stage().Surfaces().clearIdle();
     }
 }
 

@@ -9,6 +9,12 @@
 namespace quorvel {
 namespace {
 
+// A game-coordinate rectangle from its inclusive edges.
+CRectF Edges(float left, float top, float right, float bottom)
+{
+    return CRectF(left, top, right - left + 1, bottom - top + 1);
+}
+
 class InputTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -149,16 +155,16 @@ TEST_F(InputTest, InTheBackgroundNothingIsDownButKeyStatesKeepMoving)
     EXPECT_FALSE(input.isDown(13));
     const TPoint<float> game = input.getMousePoint();
     const TPoint<int> client = input.getClientMousePoint();
-    EXPECT_EQ(game.x, -1.0f);
-    EXPECT_EQ(game.y, -1.0f);
-    EXPECT_EQ(client.x, -1);
-    EXPECT_EQ(client.y, -1);
+    EXPECT_EQ(game.getX(), -1.0f);
+    EXPECT_EQ(game.getY(), -1.0f);
+    EXPECT_EQ(client.getX(), -1);
+    EXPECT_EQ(client.getY(), -1);
     platform::SetForeground(true);
     input.update(16);
     // Held while the window came back: held, not a new push.
     EXPECT_TRUE(input.isDown(13));
     EXPECT_FALSE(input.isDownEdge(13));
-    EXPECT_EQ(input.getClientMousePoint().x, 100);
+    EXPECT_EQ(input.getClientMousePoint().getX(), 100);
 }
 
 TEST_F(InputTest, TheCursorIsReadOncePerFrameAndScaledFromTheGameAreasCorner)
@@ -169,25 +175,25 @@ TEST_F(InputTest, TheCursorIsReadOncePerFrameAndScaledFromTheGameAreasCorner)
     platform::SetCursorPosition(30, 45);
     input.update(0);
     TPoint<float> p = input.getMousePoint();
-    EXPECT_FLOAT_EQ(p.x, 40.0f);
-    EXPECT_FLOAT_EQ(p.y, 50.0f);
+    EXPECT_FLOAT_EQ(p.getX(), 40.0f);
+    EXPECT_FLOAT_EQ(p.getY(), 50.0f);
     // A move within the frame is seen in the next one.
     platform::SetCursorPosition(31, 45);
-    EXPECT_FLOAT_EQ(input.getMousePoint().x, 40.0f);
+    EXPECT_FLOAT_EQ(input.getMousePoint().getX(), 40.0f);
     input.update(16);
-    EXPECT_FLOAT_EQ(input.getMousePoint().x, 42.0f);
+    EXPECT_FLOAT_EQ(input.getMousePoint().getX(), 42.0f);
 
-    EXPECT_TRUE(input.isMouseInRect({42, 50, 60, 60}));
-    EXPECT_TRUE(input.isMouseInRect({0, 0, 42, 50}));
-    EXPECT_FALSE(input.isMouseInRect({42.5f, 0, 60, 60}));
-    EXPECT_FALSE(input.isMouseInRect({0, 50.5f, 60, 60}));
+    EXPECT_TRUE(input.isMouseInRect(Edges(42, 50, 60, 60)));
+    EXPECT_TRUE(input.isMouseInRect(Edges(0, 0, 42, 50)));
+    EXPECT_FALSE(input.isMouseInRect(Edges(42.5f, 0, 60, 60)));
+    EXPECT_FALSE(input.isMouseInRect(Edges(0, 50.5f, 60, 60)));
 }
 
 TEST_F(InputTest, ATouchDecidesOnReleaseAndAClickOnPress)
 {
     CInput input;
     input.beginSimulation();
-    input.setSimulatedMousePoint({5, 5});
+    input.setSimulatedMousePoint(TPoint<int>(5, 5));
     input.simulateClick(1);
     input.commitSimulation();
     EXPECT_EQ(input.simulationCounter(), 4);
@@ -196,7 +202,7 @@ TEST_F(InputTest, ATouchDecidesOnReleaseAndAClickOnPress)
     input.update(0);
     EXPECT_TRUE(input.isDown(1));
     EXPECT_FALSE(input.isDecide(1));
-    EXPECT_EQ(input.getClientMousePoint().x, 5);
+    EXPECT_EQ(input.getClientMousePoint().getX(), 5);
     input.update(16);
     EXPECT_TRUE(input.isDecide(1));
     input.update(32);
@@ -206,7 +212,7 @@ TEST_F(InputTest, ATouchDecidesOnReleaseAndAClickOnPress)
     // The devices again: the held button was pushed after the clear, so it reads as a new push.
     input.update(64);
     EXPECT_TRUE(input.isDecide(1));
-    EXPECT_EQ(input.getClientMousePoint().x, 100);
+    EXPECT_EQ(input.getClientMousePoint().getX(), 100);
 }
 
 TEST_F(InputTest, SimulationQueuesRunSideBySideUntilTheLongestEnds)
