@@ -118,6 +118,16 @@ CQuorvelLayer::CQuorvelLayer(int32_t kind, IGraphicsRenderer* renderer, std::sha
 {
 }
 
+std::shared_ptr<IDisplayObject> CQuorvelLayer::clone(bool withProperties) const
+{
+    std::shared_ptr<IDisplayObject> copy = CLayerSet::clone(withProperties);
+    if (auto layer = std::dynamic_pointer_cast<CQuorvelLayer>(copy); layer && withProperties) {
+        layer->m_baseOpacity = m_baseOpacity;
+        layer->m_creatingTag = m_creatingTag;
+    }
+    return copy;
+}
+
 std::shared_ptr<CLayerSet> CQuorvelLayer::newSet(int32_t kind, std::shared_ptr<IDisplayObject> object) const
 {
     return std::make_shared<CQuorvelLayer>(kind, getRenderer(), std::move(object));

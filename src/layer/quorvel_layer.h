@@ -37,6 +37,9 @@ public:
 
     CQuorvelLayer(int32_t kind, IGraphicsRenderer* renderer, std::shared_ptr<IDisplayObject> object = {});
 
+    // With properties the base opacity and the creating tag come along.
+    std::shared_ptr<IDisplayObject> clone(bool withProperties) const override;
+
     // The layer at path (or with an empty path every layer of the back pages)
     // and everything below it, keyed by prefix + full dotted path.
     void collectLayers(const std::string& path, LayerMap& out, const std::string& prefix = {}) const;

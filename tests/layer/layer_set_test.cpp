@@ -2,6 +2,9 @@
 // and the passes over a group's children.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "layer/layer_set.h"
 #include "layer_fakes.h"
 
@@ -285,6 +288,43 @@ TEST(LayerSet, GroupBoundsCoverItsChildren)
     outlines.clear();
     g->getBounds(outlines, CMatrix2D(), true);  // without the group's own move
     EXPECT_EQ(outlines[1][2], CPointF(23, 1));
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// An image layer whose update runs a script-like action, as a click handler
+// run at once from the update pass does.
+struct ActingLayer : test::FakeImageLayer {
+    using FakeImageLayer::FakeImageLayer;
+    void onUpdate(const CMatrix2D& m, float a, int32_t f) override
+    {
+        FakeImageLayer::onUpdate(m, a, f);
+        if (action) std::exchange(action, nullptr)();
+    }
+    std::function<void()> action;
+};
+
+TEST(LayerSet, UpdatePassSurvivesHandlersThatChangeAndCommitTheTree)
+{
+    Tree t;
+    auto acting = std::make_shared<ActingLayer>("top", t.log);
+    acting->surface = MakeSurface(2, 2);
+    t.root->setLayer("z", std::make_shared<CLayerSet>(CLayerSet::kImageWrapper, nullptr, acting));
+    t.root->setLayer("a", t.image("a"));
+    t.root->commit();
+    acting->action = [&t] {
+        t.root->setLayer("a", nullptr);
+        t.root->setLayer("z", nullptr);
+        t.root->commit();
+    };
+    t.root->update(CMatrix2D(), 1);
+    // The pass finishes over the page it started with.
+    EXPECT_EQ(t.take(), (Log{"update top", "update a"}));
+    EXPECT_TRUE(t.root->getFrontChildren().empty());
 }
 
 }  // namespace

@@ -110,6 +110,25 @@ TEST(QuorvelLayer, IntermediateGroupsAreQuorvelLayers)
     EXPECT_EQ(b->getBaseOpacity(), 1.0f);
 }
 
+TEST(QuorvelLayer, CloneCarriesBaseOpacityAndCreatingTagOnlyWithProperties)
+{
+    Layers l;
+    auto a = l.image("a");
+    a->setBaseOpacity(0.5f);
+    a->setCreatingTag(std::make_shared<CScriptBlock>("lyc"));
+    a->setX(9);
+    auto full = std::dynamic_pointer_cast<CQuorvelLayer>(a->clone(true));
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->getKind(), CLayerSet::kImageWrapper);
+    EXPECT_EQ(full->getBaseOpacity(), 0.5f);
+    EXPECT_EQ(full->getCreatingTag(), a->getCreatingTag());
+    EXPECT_EQ(full->getX(), 9);
+    auto bare = std::dynamic_pointer_cast<CQuorvelLayer>(a->clone(false));
+    EXPECT_EQ(bare->getBaseOpacity(), 1.0f);
+    EXPECT_EQ(bare->getCreatingTag(), nullptr);
+    EXPECT_EQ(bare->getX(), 0);
+}
+
 TEST(QuorvelLayer, CollectLayersGivesFullDottedPaths)
 {
     Layers l;
