@@ -2,6 +2,7 @@
 // saver starts, the save folder, and the start-up report.
 #include "app/entry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -211,6 +212,21 @@ bool ReadHeadlessOptions(const StringMap& arguments, HeadlessOptions& options)
         options.seed = static_cast<uint32_t>(number);
     }
     if (const std::string* dump = value("dumpvars"); dump && !dump->empty()) options.dumpVars = MakeAbsolute(*dump);
+    std::vector<CInputEvent> shots;
+    if (const std::string* shot = value("screenshot")) {
+        // FRAME:FILE, as the input script's "FRAME screenshot FILE".
+        const size_t colon = shot->find(':');
+        uint64_t frame = 0;
+        if (colon == std::string::npos || colon + 1 == shot->size() || ReadUnsigned(shot->substr(0, colon), frame)) {
+            std::fprintf(stderr, "quorvel: -screenshot wants FRAME:FILE, not \"%s\"\n", shot->c_str());
+            return true;
+        }
+        CInputEvent event;
+        event.frame = frame;
+        event.kind = CInputEvent::Kind::Screenshot;
+        event.text = MakeAbsolute(shot->substr(colon + 1));
+        shots.push_back(event);
+    }
     if (const std::string* input = value("input"); input && !input->empty()) {
         const std::string path = MakeAbsolute(*input);
         std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -231,6 +247,12 @@ bool ReadHeadlessOptions(const StringMap& arguments, HeadlessOptions& options)
             if (event.kind == CInputEvent::Kind::DumpVars || event.kind == CInputEvent::Kind::Screenshot)
                 event.text = MakeAbsolute(event.text);
         }
+    }
+    // The option's screenshot joins the script's events of its frame, after them.
+    for (CInputEvent& event : shots) {
+        auto at = std::upper_bound(options.events.begin(), options.events.end(), event.frame,
+                                   [](uint64_t frame, const CInputEvent& e) { return frame < e.frame; });
+        options.events.insert(at, std::move(event));
     }
     return false;
 }
@@ -265,6 +287,7 @@ int RunGame(CDynamicVariables& store, bool headless, const HeadlessOptions& opti
             window->SetFrameHook([&run, w](uint64_t frame) { return run->BeforeFrame(frame, *w); });
         }
         window->Run();
+        if (run) run->Finish(*window);
         if (!options.dumpVars.empty() && WriteVariableDump(*window->Engine(), options.dumpVars))
             std::fprintf(stderr, "quorvel: cannot write %s\n", options.dumpVars.c_str());
     }

@@ -8,6 +8,9 @@
 
 #include "app/dialog.h"
 #include "app/main_window.h"
+#include "gfx/surface.h"
+#include "image/png.h"
+#include "layer/stage.h"
 #include "platform/input_state.h"
 #include "vars/quorvel_variables.h"
 
@@ -54,8 +57,35 @@ bool WriteVariableDump(CQuorvel& engine, const std::string& path)
     return (std::fclose(file) != 0) || failed;
 }
 
+bool WriteScreenshot(CQuorvel& engine, const std::string& path)
+{
+    CStage& stage = engine.Stage();
+    // The frame may not have been composed (nothing changed, or a dropped
+    // frame); composing it now gives the picture the player would see.
+    stage.Compose();
+    CSurface picture;
+    stage.Renderer().capture(picture);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return true;
+    CPng::CStreamWriter writer(file);
+    const bool failed = stage.Png().encode(picture, writer, {});
+    return (std::fclose(file) != 0) || failed;
+}
+
+void CHeadlessRun::TakeScreenshots(CMainWindow& window)
+{
+    for (const std::string& path : m_screenshots) {
+        if (!window.Engine() || WriteScreenshot(*window.Engine(), path))
+            std::fprintf(stderr, "quorvel: cannot write %s\n", path.c_str());
+    }
+    m_screenshots.clear();
+}
+
+void CHeadlessRun::Finish(CMainWindow& window) { TakeScreenshots(window); }
+
 bool CHeadlessRun::BeforeFrame(uint64_t frame, CMainWindow& window)
 {
+    TakeScreenshots(window);
     if (m_frameLimit != 0 && frame >= m_frameLimit) return false;
     // Unpaced frames (a skip) do not sleep, so the virtual clock would stand still.
     if (frame > 0 && window.Fps().IsNoWait())
@@ -129,8 +159,7 @@ void CHeadlessRun::Apply(const CInputEvent& event, CMainWindow& window)
             break;
         case CInputEvent::Kind::Quit: platform::PostWindowMessage(handle, wm::Close); break;
         case CInputEvent::Kind::Dialog: m_dialogAnswers.push_back(event); break;
-        // No renderer exists yet: there is nothing to take a picture of.
-        case CInputEvent::Kind::Screenshot: break;
+        case CInputEvent::Kind::Screenshot: m_screenshots.push_back(event.text); break;
     }
 }
 

@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""Draws the demo game's pictures (run once; the PNG files are committed)."""
+import math
+import os
+import struct
+import zlib
+
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "image")
+
+
+def write_png(name, width, height, pixel, alpha):
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows.extend(pixel(x, y))
+    color_type = 6 if alpha else 2
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    data = b"\x89PNG\r\n\x1a\n"
+    data += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, color_type, 0, 0, 0))
+    data += chunk(b"IDAT", zlib.compress(bytes(rows), 9))
+    data += chunk(b"IEND", b"")
+    with open(os.path.join(HERE, name), "wb") as f:
+        f.write(data)
+
+
+def sky(x, y):
+    t = y / 719
+    return (int(40 + 80 * t), int(60 + 100 * t), int(140 + 90 * (1 - t)))
+
+
+def star(x, y):
+    # A soft five-pointed star with straight alpha.
+    cx, cy = x - 63.5, y - 63.5
+    r = math.hypot(cx, cy)
+    a = math.atan2(cy, cx)
+    edge = 40 + 20 * math.cos(5 * a)
+    alpha = max(0.0, min(1.0, (edge - r) / 4))
+    return (255, int(200 + 55 * (1 - r / 64)) if r < 64 else 200, 60, int(alpha * 255))
+
+
+def window(x, y):
+    border = x < 3 or y < 3 or x > 1196 or y > 196
+    return (255, 255, 255, 230) if border else (20, 30, 60, 160)
+
+
+os.makedirs(HERE, exist_ok=True)
+write_png("sky.png", 1280, 720, sky, False)
+write_png("star.png", 128, 128, star, True)
+write_png("window.png", 1200, 200, window, True)
