@@ -34,6 +34,8 @@ CStage::CFit CStage::ComputeFit(int32_t clientWidth, int32_t clientHeight, int32
             fit.barHeight = clientHeight;
             fit.barsLeftRight = true;
         }
+        // Bars thinner than half a pixel are not shown.
+        if (fit.barWidth == 0 || fit.barHeight == 0) fit.barWidth = fit.barHeight = 0;
     } else if (sx > sy) {
         // The window is filled and what overflows is cut.
         fit.scale = sx;
