@@ -153,10 +153,15 @@ bool CMainWindow::OnMessage(platform::WindowMessage& message, int64_t& result)
                 return false;
             }
             break;
-        case wm::SysCommand:
-            if (message.wParam == platform::kScMinimize && RequestWindowButton(kButtonMinimize)) return false;
-            if (message.wParam == platform::kScMaximize && RequestWindowButton(kButtonMaximize)) return false;
+        case wm::SysCommand: {
+            const bool taken = (message.wParam == platform::kScMinimize && RequestWindowButton(kButtonMinimize)) ||
+                               (message.wParam == platform::kScMaximize && RequestWindowButton(kButtonMaximize));
+            // A window system that minimises or maximises before telling
+            // (lParam 1) has its step undone when the script takes the button.
+            if (taken && message.lParam == 1) platform::ShowWindow(GetHandle(), platform::ShowCommand::Restore);
+            if (taken) return false;
             break;
+        }
         case wm::MouseMove:
             if (m_screenSaver) {
                 const int x = platform::PointParamX(message.lParam), y = platform::PointParamY(message.lParam);

@@ -156,6 +156,23 @@ TEST_F(WindowTagsTest, WithoutABlockTheAvoidStateLeavesTheDefaultAction)
     EXPECT_FALSE(m_window->RequestWindowButton(CMainWindow::kButtonClose));
 }
 
+TEST_F(WindowTagsTest, AMinimiseTheWindowSystemDidFirstIsUndoneWhenTheScriptTakesIt)
+{
+    for (bool handler : {false, true}) {
+        Open(std::string(handler ? "[setonwindowbutton label=button]\n" : "") +
+             "@\n*button\n[var name=f.button data=$s.status.windowbutton]\n@\n");
+        Frames(1);
+        platform::ShowWindow(m_window->GetHandle(), platform::ShowCommand::Minimize);
+        Frames(3, [&](uint64_t frame) {
+            if (frame == 1) platform::PostWindowMessage(m_window->GetHandle(), wm::SysCommand, platform::kScMinimize, 1);
+        });
+        EXPECT_EQ(platform::IsWindowMinimized(m_window->GetHandle()), !handler) << handler;
+        EXPECT_EQ(Var("f.button"), handler ? "2" : "") << handler;
+        m_window.reset();
+        m_harness.reset();
+    }
+}
+
 TEST_F(WindowTagsTest, ExecTogglesFullScreenAndMinimizeAndVarReportsThem)
 {
     platform::SetHeadlessDesktopSize(1920, 1080);

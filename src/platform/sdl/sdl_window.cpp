@@ -25,6 +25,9 @@ int g_clientWidth = 0, g_clientHeight = 0;
 // Frame sizes seen on the last window, for windows made afterwards.
 int g_frameWidth = 0, g_frameHeight = 0;
 bool g_cursorShown = true;
+// The engine's own minimise (exec minimize, a button's default action) is no
+// button press to report again.
+bool g_minimizing = false;
 
 // The input reads the key state once a frame, so a press and its release
 // that arrive between two frames (a quick tap, or an automated click) would go
@@ -162,8 +165,16 @@ void PostWindowEvent(const SDL_WindowEvent& event)
             PostWindowMessage(1, wm::ActivateApp, 0);
             break;
         case SDL_WINDOWEVENT_LEAVE: SetCursorPosition(-1, -1); break;
-        case SDL_WINDOWEVENT_MINIMIZED: PostWindowMessage(1, wm::Size, kSizeMinimized); break;
-        case SDL_WINDOWEVENT_MAXIMIZED: PostWindowMessage(1, wm::Size, kSizeMaximized); break;
+        // The window manager tells of its minimise and maximise buttons only
+        // once it has acted: they reach the engine as the system commands,
+        // marked as done already (lParam 1), so a script that takes the
+        // button can undo them.
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (!g_minimizing) PostWindowMessage(1, wm::SysCommand, kScMinimize, 1);
+            g_minimizing = false;
+            PostWindowMessage(1, wm::Size, kSizeMinimized);
+            break;
+        case SDL_WINDOWEVENT_MAXIMIZED: PostWindowMessage(1, wm::SysCommand, kScMaximize, 1); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
             // SDL tells of a drag only when it is done: the engine sees it as a
             // sizing step on the edge that moved, then as the new size.
@@ -263,7 +274,10 @@ void ShowWindow(WindowHandle, ShowCommand command)
     switch (command) {
         case ShowCommand::Show: SDL_ShowWindow(g_window); break;
         case ShowCommand::Hide: SDL_HideWindow(g_window); break;
-        case ShowCommand::Minimize: SDL_MinimizeWindow(g_window); break;
+        case ShowCommand::Minimize:
+            if (!(SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED)) g_minimizing = true;
+            SDL_MinimizeWindow(g_window);
+            break;
         case ShowCommand::Restore: SDL_RestoreWindow(g_window); break;
     }
 }
