@@ -4,7 +4,8 @@
 //
 // Pixels are 0xAARRGGBB little-endian (bytes blue, green, red, alpha) with
 // straight alpha. Every kernel reads only the two rectangles it is given
-// (width x height pixels at the given pitches): kernels never see outside data.
+// (width x height pixels at the given pitches). Kernels parse no outside data,
+// only pixels the renderer already holds, so they need no fuzzer.
 //
 // Arithmetic, exactly as the software renderer has always done it (integers,
 // ">> 8" as an arithmetic shift, so negative values round toward minus
@@ -27,7 +28,9 @@
 // channel value v is computed in integers, then divided by the single
 // precision quotient r / 255.0f and truncated (see the reference kernel); the
 // alpha byte becomes r. Normal mode at a = 255 with a format 2 source is done
-// in single precision floating point throughout.
+// in single precision floating point throughout; the colour key keeps the
+// integer form there, and a format 1 source (sA = 255) is blended, not copied.
+// No pixel is skipped for h = 0: the target's alpha still becomes dA * 255 >> 8.
 #pragma once
 
 #include <cstddef>

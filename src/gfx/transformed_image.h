@@ -35,6 +35,8 @@
 //   position, applying the mask the same way.
 // - Output format: the image's, 2 when masked; a format 0 image becomes
 //   opaque grey of format 1 (blue = green = red = the byte, alpha byte 255).
+// The builder reads only the image and mask surfaces it is given, whose sizes
+// it checks; it parses no outside data.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -131,6 +132,18 @@ TEST(BlendKernels, SelectKernelGivesTheActivePath)
         EXPECT_EQ(SelectKernel(mode, 1, 1, 100), SelectKernelOf(ActivePath(), mode, 1, 1, 100));
         EXPECT_EQ(SelectReferenceKernel(mode, 2, 2, 255), SelectKernelOf(Path::kReference, mode, 2, 2, 255));
     }
+}
+
+// The switch is read once, so it is tried in a fresh copy of the test program.
+TEST(BlendKernels, EnvironmentSwitchesSimdOff)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("QUORVEL_NO_SIMD", "1", 1);
+            std::exit(ActivePath() == Path::kGeneric && SelectKernel(0, 2, 1, 255) == SelectKernelOf(Path::kGeneric, 0, 2, 1, 255) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // Bytes that favour the values where formulas change shape: 0, 255 and their neighbours.

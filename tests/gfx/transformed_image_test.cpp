@@ -254,4 +254,34 @@ TEST(TransformedImage, FastBuilderMatchesTheReference)
     }
 }
 
+// Matrices far from the usual: tiny and huge scales, nearly flat shears, far
+// translations. Nothing may read outside the image, and both builders agree.
+TEST(TransformedImage, ExtremeMatricesStayInside)
+{
+    CSurface image = Grey(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 2);
+    const CMatrix2D worlds[] = {
+        CMatrix2D(1e-4f, 0, 5, 0, 1e-4f, 5),       CMatrix2D(5000, 1, -7000, 0.5f, 3000, -4000),
+        CMatrix2D(1e6f, 0, -1e6f, 0, 1e6f, -1e6f), CMatrix2D(1, 1, 0, 1, 1.0001f, 0),
+        CMatrix2D(0.7f, -0.7f, 3e8f, 0.7f, 0.7f, 10), CMatrix2D(-1, 0, 3, 0, -1, 3),
+        CMatrix2D(1, 0, 1e20f, 0, 1, 0),            CMatrix2D(2, 0, -1e20f, 0, 2, 0),
+    };
+    for (const CMatrix2D& world : worlds) {
+        CSurface out;
+        int x = 0, y = 0;
+        BuildBoth(image, nullptr, CRectF(), world, 64, 48, out, x, y);
+    }
+}
+
+TEST(TransformedImage, HalfTurnLandsOnPixelCentres)
+{
+    // p = 2 - X: output (0, 0) reads source (2, 2), on the last row and column,
+    // as a copy; output (2, 2) reads source (0, 0) mixed with weights 256, 1, 1, 1.
+    CSurface image = Grey(3, 3, {200, 250, 3, 250, 250, 6, 7, 8, 9}, 2);
+    CSurface out;
+    int x = 0, y = 0;
+    ASSERT_FALSE(BuildBoth(image, nullptr, CRectF(), CMatrix2D(-1, 0, 3, 0, -1, 3), 64, 48, out, x, y));
+    EXPECT_EQ(Blues(out)[0], 9);
+    EXPECT_EQ(Blues(out)[8], 202);  // (256*200 + 250 + 250 + 250) >> 8 = 51950 >> 8
+}
+
 }  // namespace
