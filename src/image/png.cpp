@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -15,6 +16,22 @@
 namespace quorvel {
 
 namespace {
+
+// libpng allocates a chunk's buffer from its declared length before reading
+// its bytes, so a few bytes claiming a 700 MB text chunk would allocate 700 MB.
+// Nothing a real image needs comes near this: rows of the widest surface take
+// 256 KiB, and libpng keeps one ancillary chunk under 8 MB.
+constexpr png_alloc_size_t kMaxAllocation = png_alloc_size_t{16} << 20;
+
+png_voidp Allocate(png_structp, png_alloc_size_t size)
+{
+    return size > kMaxAllocation ? nullptr : std::malloc(size);
+}
+
+void Free(png_structp, png_voidp block)
+{
+    std::free(block);
+}
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
@@ -241,7 +258,7 @@ bool CPng::decodeMemory(ISurface& surface, const uint8_t* data, size_t size)
     if (!data || !HasPngHeader(data, size)) return true;
 
     CReadJob job;
-    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning, nullptr, Allocate, Free);
     if (!job.png) return true;
     job.info = png_create_info_struct(job.png);
     if (!job.info) {

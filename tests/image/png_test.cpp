@@ -178,6 +178,9 @@ TEST(PngDecode, DamagedOrForeignBytesFailWithoutMakingTheSurface)
         {"too wide for a surface", WithDeclaredSize(good, 40000, 1)},
         {"more than a gigabyte", WithDeclaredSize(good, 20000, 20000)},
         {"zero width", WithDeclaredSize(good, 0, 5)},
+        // Found by fuzzing: a text chunk whose length claims 160 MB in a file of a few bytes.
+        {"text chunk longer than the file", good.substr(0, 33) + std::string("\x0A\0\0\0tEXtTitle\0seed", 18) +
+                                                good.substr(33)},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
