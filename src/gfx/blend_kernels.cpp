@@ -258,8 +258,8 @@ void GenericKernel(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// SIMD families. x86-64 always has SSE2; the others are used when the
-// processor reports them.
+// SIMD families. x86-64 always has SSE2; AVX2 is used when the processor
+// reports it. (The kernels need no byte shuffles, so SSSE3 would add nothing.)
 #if defined(__x86_64__) || defined(__i386__)
 #define QUORVEL_HAVE_X86_SIMD 1
 namespace {
@@ -275,27 +275,12 @@ namespace {
 #pragma GCC pop_options
 
 #pragma GCC push_options
-#pragma GCC target("ssse3")
-#define QV_NS ssse3
-#define QV_BYTES 16
-#define QV_ALPHA (I8{3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15})
-#include "gfx/blend_kernels_simd.inc"
-#undef QV_NS
-#undef QV_BYTES
-#undef QV_ALPHA
-#pragma GCC pop_options
-
-#pragma GCC push_options
 #pragma GCC target("avx2")
 #define QV_NS avx2
 #define QV_BYTES 32
-#define QV_ALPHA                                                                                \
-    (I8{3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 19, 19, 19, 19, 23, 23, 23, 23, \
-        27, 27, 27, 27, 31, 31, 31, 31})
 #include "gfx/blend_kernels_simd.inc"
 #undef QV_NS
 #undef QV_BYTES
-#undef QV_ALPHA
 #pragma GCC pop_options
 
 }  // namespace
@@ -330,10 +315,6 @@ struct Sse2Maker {
     static Kernel get() { return Dst == 1 ? &sse2::Kernel<Mode, Src, Op> : &GenericKernel<Mode, Src, Dst, Op>; }
 };
 template <int Mode, int Src, int Dst, bool Op>
-struct Ssse3Maker {
-    static Kernel get() { return Dst == 1 ? &ssse3::Kernel<Mode, Src, Op> : &GenericKernel<Mode, Src, Dst, Op>; }
-};
-template <int Mode, int Src, int Dst, bool Op>
 struct Avx2Maker {
     static Kernel get() { return Dst == 1 ? &avx2::Kernel<Mode, Src, Op> : &GenericKernel<Mode, Src, Dst, Op>; }
 };
@@ -343,9 +324,7 @@ struct Tables {
     Table reference{};
     Table generic{};
     Table sse2{};
-    Table ssse3{};
     Table avx2{};
-    bool hasSsse3 = false;
     bool hasAvx2 = false;
     Path active = Path::kGeneric;
 
@@ -355,14 +334,12 @@ struct Tables {
         Fill<GenericMaker>(generic);
 #ifdef QUORVEL_HAVE_X86_SIMD
         Fill<Sse2Maker>(sse2);
-        Fill<Ssse3Maker>(ssse3);
         Fill<Avx2Maker>(avx2);
         __builtin_cpu_init();
-        hasSsse3 = __builtin_cpu_supports("ssse3");
         hasAvx2 = __builtin_cpu_supports("avx2");
         const char* off = std::getenv("QUORVEL_NO_SIMD");
         const bool simdOff = off && *off && std::strcmp(off, "0") != 0;
-        if (!simdOff) active = hasAvx2 ? Path::kAvx2 : hasSsse3 ? Path::kSsse3 : Path::kSse2;
+        if (!simdOff) active = hasAvx2 ? Path::kAvx2 : Path::kSse2;
 #endif
     }
 
@@ -373,7 +350,6 @@ struct Tables {
         case Path::kGeneric: return &generic;
 #ifdef QUORVEL_HAVE_X86_SIMD
         case Path::kSse2: return &sse2;
-        case Path::kSsse3: return hasSsse3 ? &ssse3 : nullptr;
         case Path::kAvx2: return hasAvx2 ? &avx2 : nullptr;
 #else
         default: return nullptr;

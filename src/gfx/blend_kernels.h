@@ -55,7 +55,7 @@ Kernel SelectKernel(int32_t mode, int32_t srcFormat, int32_t dstFormat, int32_t 
 Kernel SelectReferenceKernel(int32_t mode, int32_t srcFormat, int32_t dstFormat, int32_t alpha);
 
 // Every implementation, so that tests and benchmarks can run each one.
-enum class Path { kReference, kGeneric, kSse2, kSsse3, kAvx2 };
+enum class Path { kReference, kGeneric, kSse2, kAvx2 };
 // True when this build and this processor can run the path.
 bool PathAvailable(Path path);
 // The kernel of one path; a path without its own kernel for this combination

@@ -98,7 +98,7 @@ const Case kCases[] = {
 std::vector<Path> AvailablePaths()
 {
     std::vector<Path> paths;
-    for (Path path : {Path::kReference, Path::kGeneric, Path::kSse2, Path::kSsse3, Path::kAvx2}) {
+    for (Path path : {Path::kReference, Path::kGeneric, Path::kSse2, Path::kAvx2}) {
         if (PathAvailable(path)) paths.push_back(path);
     }
     return paths;
