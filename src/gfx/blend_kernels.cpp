@@ -260,10 +260,9 @@ void GenericKernel(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, ptrdiff
 // ---------------------------------------------------------------------------
 // SIMD families. x86-64 always has SSE2; AVX2 is used when the processor
 // reports it. (The kernels need no byte shuffles, so SSSE3 would add nothing.)
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #define QUORVEL_HAVE_X86_SIMD 1
 namespace {
-
 
 #pragma GCC push_options
 #pragma GCC target("sse2")

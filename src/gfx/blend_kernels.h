@@ -47,7 +47,8 @@ using Kernel = void (*)(uint8_t* dst, ptrdiff_t dstPitch, const uint8_t* src, pt
 // source and target formats 1 or 2, alpha 0..255 (255 selects the kernels
 // without opacity terms; the same alpha is then passed to the kernel). The
 // SIMD paths are chosen once per process from the processor's features, and
-// are switched off when the environment has QUORVEL_NO_SIMD=1.
+// are switched off when the environment variable QUORVEL_NO_SIMD is set to
+// anything but "0" (QUORVEL_NO_SIMD=1).
 Kernel SelectKernel(int32_t mode, int32_t srcFormat, int32_t dstFormat, int32_t alpha);
 
 // The plain per-pixel formula, written for clarity; the fast kernels must give

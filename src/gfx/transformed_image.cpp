@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+#include "gfx/blend_kernels.h"
+
+#if defined(__x86_64__)
 #include <emmintrin.h>
 #define QUORVEL_TRANSFORM_SSE2 1
 #endif
@@ -332,6 +334,9 @@ void Interior(const Plan& plan, int64_t u, int64_t v, int64_t& first, int64_t& l
 
 void ResampleFast(const Plan& plan, CSurface& out)
 {
+    // SSE2 is always there on x86-64; QUORVEL_NO_SIMD still selects the plain
+    // loops, as it does for the blend kernels.
+    static const bool simd = blend::ActivePath() != blend::Path::kGeneric;
     const bool opaque = plan.format != 2;  // alpha 255 in every tap
     for (int32_t y = 0; y < plan.outHeight; ++y) {
         uint8_t* row = out.getRow(y);
@@ -347,7 +352,7 @@ void ResampleFast(const Plan& plan, CSurface& out)
         } else {
 #ifdef QUORVEL_TRANSFORM_SSE2
             // Four at a time while the positions fit the 32-bit lanes.
-            if (!plan.mask && std::llabs(plan.uStepX) < (int64_t{1} << 28) &&
+            if (simd && !plan.mask && std::llabs(plan.uStepX) < (int64_t{1} << 28) &&
                 std::llabs(plan.vStepX) < (int64_t{1} << 28)) {
                 Quad q;
                 q.u = _mm_setr_epi32(int32_t(u), int32_t(u + plan.uStepX), int32_t(u + 2 * plan.uStepX),
@@ -374,16 +379,18 @@ void ResampleFast(const Plan& plan, CSurface& out)
                 const int w01 = ((fy + 1) * (255 - fx) >> 8) + 1;
                 const int w11 = ((fy + 1) * fx >> 8) + 1;
                 const uint8_t* p0 = plan.pixels + iy * plan.pitch + ix * 4;
-#ifdef QUORVEL_TRANSFORM_SSE2
-                uint32_t pixel = MixSse2(p0, p0 + plan.pitch, w00, w10, w01, w11);
-#else
                 uint32_t pixel = 0;
-                for (int c = 0; c < 4; ++c) {
-                    const int sum = p0[c] * w00 + p0[4 + c] * w10 + p0[plan.pitch + c] * w01 +
-                                    p0[plan.pitch + 4 + c] * w11;
-                    pixel |= uint32_t(std::min(255, sum >> 8)) << (8 * c);
-                }
+#ifdef QUORVEL_TRANSFORM_SSE2
+                if (simd) pixel = MixSse2(p0, p0 + plan.pitch, w00, w10, w01, w11);
+                else
 #endif
+                {
+                    for (int c = 0; c < 4; ++c) {
+                        const int sum = p0[c] * w00 + p0[4 + c] * w10 + p0[plan.pitch + c] * w01 +
+                                        p0[plan.pitch + 4 + c] * w11;
+                        pixel |= uint32_t(std::min(255, sum >> 8)) << (8 * c);
+                    }
+                }
                 if (opaque) pixel |= 0xFF000000u;
                 if (plan.mask) {
                     const int32_t nx = static_cast<int32_t>((u + 0x8000) >> 16);

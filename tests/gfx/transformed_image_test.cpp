@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -218,24 +219,24 @@ TEST(TransformedImage, BoxIsCutToTheTarget)
     EXPECT_EQ(Blues(out), (std::vector<int>{60, 76, 126, 79}));
 }
 
-// Random matrices, images, clips and masks: the fast builder gives the
-// reference bytes everywhere, edges and interiors alike.
-TEST(TransformedImage, FastBuilderMatchesTheReference)
+// Random matrices, images, clips and masks through both builders; answers the
+// number of results that differ in any byte, size, position or failure.
+int Mismatches(int rounds, uint32_t seed)
 {
-    std::mt19937 random(77);
+    std::mt19937 random(seed);
     auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(random() % 100000) / 100000.f; };
-    for (int round = 0; round < 400; ++round) {
+    int mismatches = 0;
+    for (int round = 0; round < rounds; ++round) {
         const int format = static_cast<int>(random() % 3);
         const int w = 1 + static_cast<int>(random() % 40), h = 1 + static_cast<int>(random() % 40);
         CSurface image;
-        ASSERT_FALSE(image.create(w, h, format, 0));
+        image.create(w, h, format, 0);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < image.getPitch(); ++x) image.getRow(y)[x] = static_cast<uint8_t>(random() >> 24);
         CSurface mask;
         const bool masked = random() % 3 == 0;
         if (masked) {
-            const int maskFormat = random() % 2 ? 0 : 2;
-            ASSERT_FALSE(mask.create(w, h, maskFormat, 0));
+            mask.create(w, h, random() % 2 ? 0 : 2, 0);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < mask.getPitch(); ++x) mask.getRow(y)[x] = static_cast<uint8_t>(random() >> 24);
         }
@@ -247,11 +248,37 @@ TEST(TransformedImage, FastBuilderMatchesTheReference)
         const float ca = std::cos(angle), sa = std::sin(angle);
         CMatrix2D world(ca * sx, -sa * sy + shear, uniform(-20, 80), sa * sx, ca * sy, uniform(-20, 80));
         if (random() % 6 == 0) world = CMatrix2D(sx, 0, uniform(-20, 80), 0, sy, uniform(-20, 80));
-        CSurface out;
-        int x = 0, y = 0;
-        BuildBoth(image, masked ? &mask : nullptr, clip, world, 64, 48, out, x, y);
-        if (HasFailure()) FAIL() << "round " << round;
+        CSurface fast, reference;
+        int fx = 0, fy = 0, rx = 0, ry = 0;
+        const bool fastFailed = BuildTransformedImage(image, masked ? &mask : nullptr, clip, world, 64, 48, fast, fx, fy);
+        const bool referenceFailed =
+            BuildTransformedImageReference(image, masked ? &mask : nullptr, clip, world, 64, 48, reference, rx, ry);
+        const bool same = fastFailed == referenceFailed &&
+                          (fastFailed || (fx == rx && fy == ry && fast.getWidth() == reference.getWidth() &&
+                                          fast.getHeight() == reference.getHeight() &&
+                                          fast.getFormat() == reference.getFormat() &&
+                                          std::memcmp(fast.data(), reference.data(), size_t(fast.getByteSize())) == 0));
+        mismatches += same ? 0 : 1;
     }
+    return mismatches;
+}
+
+// The fast builder gives the reference bytes everywhere, edges and interiors alike.
+TEST(TransformedImage, FastBuilderMatchesTheReference)
+{
+    EXPECT_EQ(Mismatches(600, 77), 0);
+}
+
+// The same without SIMD (the switch is read once, so in a fresh copy of the program).
+TEST(TransformedImage, PlainLoopsMatchTheReference)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("QUORVEL_NO_SIMD", "1", 1);
+            std::exit(Mismatches(300, 78) == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // Matrices far from the usual: tiny and huge scales, nearly flat shears, far
