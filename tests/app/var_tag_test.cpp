@@ -227,7 +227,7 @@ TEST_F(VarTagTest, DateAndUnixTimeAreNow)
 
 TEST_F(VarTagTest, UnknownFunctionsDoNothing)
 {
-    Run("[var name=f.w system=screen_width]\n"
+    Run("[var name=f.w system=get_sound_info]\n"
         "[var name=f.e system=convert_encoding source=a from=utf8 to=utf8]\n"
         "[var name=f.x system=no_such_thing]\n"
         "[var name=f.y]\n"
