@@ -76,5 +76,52 @@ TEST_F(WindowUnderXvfb, AltReturnSwitchesToFullScreenAndBackWithoutAdvancing)
     EXPECT_EQ(result.out.find("advanced"), std::string::npos) << result.out;
 }
 
+// Reads a window dump of the X server (xwd's format: a big-endian header, a
+// colour map, then rows of 32-bit pixels) and answers the pixel at x, y as
+// 0xRRGGBB, or -1 when the dump is not of that form.
+int64_t XwdPixel(const std::string& dump, int x, int y)
+{
+    auto field = [&dump](size_t index) -> uint32_t {
+        if (dump.size() < (index + 1) * 4) return 0;
+        const auto* p = reinterpret_cast<const unsigned char*>(dump.data()) + index * 4;
+        return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+    };
+    const uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7);
+    const uint32_t bitsPerPixel = field(11), bytesPerLine = field(12), colors = field(19);
+    if (bitsPerPixel != 32 || x < 0 || y < 0 || static_cast<uint32_t>(x) >= width ||
+        static_cast<uint32_t>(y) >= height)
+        return -1;
+    const size_t at = headerSize + size_t{colors} * 12 + size_t{bytesPerLine} * y + size_t{4} * x;
+    if (at + 4 > dump.size()) return -1;
+    const auto* p = reinterpret_cast<const unsigned char*>(dump.data()) + at;
+    const uint32_t value = byteOrder == 0 ? (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0]
+                                          : (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+    return value & 0xFFFFFF;
+}
+
+TEST_F(WindowUnderXvfb, TheWindowShowsTheComposedFrame)
+{
+    if (!Installed("xwd")) GTEST_SKIP() << "xwd is not installed (scripts/install-deps installs x11-apps)";
+    // A grey background with a half-transparent red square at 100,100.
+    WriteFile(m_game / "main.iet",
+              "[lyc id=0 width=640 height=480 color=404040]\n"
+              "[lyc id=a width=50 height=50 color=80FF0000]\n"
+              "[lyprop id=a left=100 top=100]\n"
+              "[flip]\n@\n");
+    const CommandResult result = RunUnderXvfb(m_game.path(),
+                                              // The window may not be viewable at once: xwd is retried.
+                                              "sleep 0.5; for i in $(seq 30); do "
+                                              "xwd -silent -id $W > \"$G/window.xwd\" 2>/dev/null && break; "
+                                              "sleep 0.1; done\n"
+                                              "xdotool click 1\n");
+    const std::string dump = ReadFile(m_game / "window.xwd");
+    ASSERT_FALSE(dump.empty()) << result.out << result.err;
+    // 64 + ((255 - 64) * 128 >> 8) = 159 for red; 64 + ((0 - 64) * 128 >> 8) = 32 for the others.
+    EXPECT_EQ(XwdPixel(dump, 10, 10), 0x404040);
+    EXPECT_EQ(XwdPixel(dump, 100, 100), 0x9F2020);
+    EXPECT_EQ(XwdPixel(dump, 149, 149), 0x9F2020);
+    EXPECT_EQ(XwdPixel(dump, 150, 150), 0x404040);
+}
+
 }  // namespace
 }  // namespace quorvel::test
