@@ -7,13 +7,16 @@ namespace quorvel::platform {
 
 std::string FindFontFile(const std::string& family)
 {
-    // fontconfig's configuration is read once and kept for the process; fonts
-    // installed while the game runs are not seen, as with the system fonts of
-    // the platform the games come from.
-    static FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config || family.empty()) return {};
+    // Callers look a family up once and keep the font, so the configuration
+    // is read for each question and let go after it.
+    if (family.empty()) return {};
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return {};
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
-    if (!pattern) return {};
+    if (!pattern) {
+        FcConfigDestroy(config);
+        return {};
+    }
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     std::string path;
@@ -32,6 +35,7 @@ std::string FindFontFile(const std::string& family)
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
     return path;
 }
 
