@@ -130,6 +130,7 @@ bool CQuorvel::Start(bool reset)
     m_scriptCharset = charset == "utf-8" ? 2 : 0;
     m_variables->setCharset(m_scriptCharset == 2 ? quorvel::ScriptCharset::Utf8 : quorvel::ScriptCharset::ShiftJis);
     m_loader.SetCharRule(m_scriptCharset == 2 ? CScriptParser::CharRule::Utf8 : CScriptParser::CharRule::ShiftJis);
+    CLayerSet::setUtf8Paths(m_scriptCharset == 2);
 
     // 2. Player modes: auto mode stops and must be allowed again; command and
     // control skip keep their state.

@@ -71,11 +71,13 @@ int CLayerSet::compareNames(std::string_view a, std::string_view b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+bool CLayerSet::s_utf8Paths = false;
+
 bool CLayerSet::splitPath(std::string_view path, std::string& head, std::string& rest)
 {
     for (size_t i = 0; i < path.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(path[i]);
-        if (IsShiftJisLead(c) && i + 1 < path.size()) {
+        if (!s_utf8Paths && IsShiftJisLead(c) && i + 1 < path.size()) {
             ++i;  // the trail byte may be 0x2E and is not a dot
             continue;
         }

@@ -74,6 +74,9 @@ public:
     // Splits at the first single-byte '.': a Shift_JIS lead byte takes its
     // trail byte with it. False (head = path, rest empty) when there is none.
     static bool splitPath(std::string_view path, std::string& head, std::string& rest);
+    // The script character set of the game: in UTF-8 no byte of a multibyte
+    // character can be a dot, so nothing is skipped.
+    static void setUtf8Paths(bool utf8) { s_utf8Paths = utf8; }
 
     // IDisplayObject: acts on the front object (the shown copy).
     std::shared_ptr<IDisplayObject> clone(bool withProperties) const override;
@@ -187,6 +190,8 @@ protected:
 
 private:
     enum Page { kFront = 0, kBack = 1 };
+
+    static bool s_utf8Paths;
 
     void composeOffscreen(const CMatrix2D& matrix, float alpha, Page page);
     void setLayerHere(const std::string& name, std::shared_ptr<CLayerSet> layer);
