@@ -25,6 +25,12 @@ std::shared_ptr<IDisplayObject> CLayer::clone(bool withProperties) const
     copy->m_dragArea = m_dragArea;
     copy->m_handlers = m_handlers;
     copy->m_eventEnabled = m_eventEnabled;
+    // The copy of the other page is the same layer for the pointer: a hover
+    // or a drag goes on across a commit.
+    if (withProperties) {
+        copy->m_eventState = m_eventState;
+        copy->m_inverseWorldMatrix = m_inverseWorldMatrix;
+    }
     return copy;
 }
 
@@ -51,6 +57,11 @@ bool CLayer::isEventEnabled(int kind) const { return kind >= 0 && kind < kEventK
 void CLayer::setEventHandler(int kind, const CScriptBlock* handler)
 {
     if (kind < 0 || kind >= kEventKinds) return;
+    // A layer without handlers has not been following the pointer; its first
+    // rollout handler must not take the pointer resting on it for a leaving.
+    if (kind == kEventRollout && handler && m_visible &&
+        std::none_of(m_handlers.begin(), m_handlers.end(), [](const auto& h) { return h.has_value(); }))
+        m_eventState->resync = true;
     if (handler) m_handlers[kind] = *handler;
     else m_handlers[kind].reset();
 }
@@ -60,11 +71,38 @@ void CLayer::setEventEnabled(int kind, bool enabled)
     if (kind >= 0 && kind < kEventKinds) m_eventEnabled[kind] = enabled;
 }
 
+void CLayer::setVisible(bool value)
+{
+    // A layer that appears under the pointer fires neither rollover nor
+    // rollout for appearing.
+    if (value && !m_visible && m_handlers[kEventRollout]) m_eventState->resync = true;
+    CDisplayObject::setVisible(value);
+}
+
+void CLayer::updateWorldMatrix()
+{
+    CDisplayObject::updateWorldMatrix();
+    m_inverseWorldMatrix = CMatrix2D::inverse(m_worldMatrix);
+}
+
+void CLayer::onUpdate(const CMatrix2D&, float, int32_t)
+{
+    if (const CLayerEventContext* context = CLayerEventContext::Current())
+        DispatchLayerEvents(*this, *this, *m_eventState, m_inverseWorldMatrix, *context);
+}
+
+void CLayer::updateDrag()
+{
+    const CLayerEventContext* context = CLayerEventContext::Current();
+    if (context && m_draggable) StartLayerDrag(*this, *m_eventState, *context);
+}
+
 void CLayer::setSurface(std::shared_ptr<ISurface> surface)
 {
     m_surface = std::move(surface);
     m_mask.reset();
     m_transformedValid = false;
+    m_rangeMaskValid = false;
     addDirtyFlags(m_layerMode == 3 ? (kDirtyAppearance | kDirtyColorKey) : kDirtyAppearance);
 }
 
@@ -79,6 +117,7 @@ bool CLayer::setMask(std::shared_ptr<ISurface> mask)
     }
     m_mask = std::move(mask);
     m_transformedValid = false;
+    m_rangeMaskValid = false;
     addDirtyFlags(kDirtyAppearance);
     return false;
 }
@@ -95,6 +134,44 @@ void CLayer::setMaskRange(std::pair<int32_t, int32_t> range)
     addDirtyFlags(kDirtyAppearance);
 }
 
+bool CLayer::BuildRangeMask(ISurface& rule, int32_t vague, int32_t threshold, CSurface& out)
+{
+    rule.lock();
+    const bool usable = rule.getFormat() == ISurface::PIXEL_8 && rule.getRow(0);
+    rule.unlock();
+    if (!usable) return true;
+    const int32_t width = rule.getWidth(), height = rule.getHeight();
+    if ((out.getWidth() != width || out.getHeight() != height || out.getFormat() != ISurface::PIXEL_8) &&
+        out.create(width, height, ISurface::PIXEL_8, 0))
+        return true;
+    const int64_t lo = int64_t{threshold} - vague, hi = int64_t{threshold} + vague;
+    std::array<uint8_t, 256> table;
+    for (int64_t m = 0; m < 256; ++m) {
+        if (m <= lo) table[m] = 255;
+        else if (m >= hi) table[m] = 0;
+        else table[m] = static_cast<uint8_t>((hi - m) * 256 / (2 * int64_t{vague}));
+    }
+    rule.lock();
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* from = rule.getRow(y);
+        uint8_t* to = out.getRow(y);
+        for (int32_t x = 0; x < width; ++x) to[x] = table[from[x]];
+    }
+    rule.unlock();
+    return false;
+}
+
+ISurface* CLayer::effectiveMask(int32_t dirtyFlags)
+{
+    if (!m_mask || m_maskRange.first < 0) return m_mask.get();
+    if (!m_rangeMaskValid || m_rangeMaskRange != m_maskRange || (dirtyFlags & kDirtyAppearance) != 0) {
+        if (BuildRangeMask(*m_mask, m_maskRange.first, m_maskRange.second, m_rangeMask)) return nullptr;
+        m_rangeMaskValid = true;
+        m_rangeMaskRange = m_maskRange;
+    }
+    return &m_rangeMask;
+}
+
 bool CLayer::updateTransformed(const CMatrix2D& worldMatrix, int32_t dirtyFlags, int32_t targetWidth,
                                int32_t targetHeight)
 {
@@ -102,7 +179,7 @@ bool CLayer::updateTransformed(const CMatrix2D& worldMatrix, int32_t dirtyFlags,
                        worldMatrix.differs(m_transformedMatrix) || m_transformedTargetWidth != targetWidth ||
                        m_transformedTargetHeight != targetHeight;
     if (stale) {
-        m_transformedEmpty = BuildTransformedImage(*m_surface, m_mask.get(), m_clip, worldMatrix, targetWidth,
+        m_transformedEmpty = BuildTransformedImage(*m_surface, effectiveMask(dirtyFlags), m_clip, worldMatrix, targetWidth,
                                                    targetHeight, m_transformed, m_transformedX, m_transformedY);
         m_transformedValid = true;
         m_transformedMatrix = worldMatrix;

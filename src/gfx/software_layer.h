@@ -9,6 +9,7 @@
 
 #include "gfx/surface.h"
 #include "layer/layer.h"
+#include "layer/layer_event.h"
 
 namespace quorvel {
 
@@ -42,11 +43,31 @@ public:
     void setDragArea(const CRectF& area) override { m_dragArea = area; }
     void setEventHandler(int kind, const CScriptBlock* handler) override;
     void setEventEnabled(int kind, bool enabled) override;
-    void updateDrag() override {}
+    // Starts a drag from the pointer of the current event context (lydrag).
+    void updateDrag() override;
+    void setVisible(bool value) override;
+    void updateWorldMatrix() override;
+    // The pointer events of this frame, when an event context is current.
+    void onUpdate(const CMatrix2D& worldMatrix, float alpha, int32_t dirtyFlags) override;
+
+    CLayerEventState& getEventState() { return *m_eventState; }
+    const CMatrix2D& getInverseWorldMatrix() const { return m_inverseWorldMatrix; }
 
     void onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t dirtyFlags) override;
 
+    // The mask a range derives from a rule image (a pair whose first value
+    // is at least 0: vague, threshold): with lo = threshold - vague and
+    // hi = threshold + vague each rule value m becomes 255 up to lo, 0 from hi
+    // on, and floor((hi - m) * 256 / (2 * vague)) between, so the image shows
+    // first where the rule is dark. out gets the rule's size, format 0.
+    // True when the rule is not a one-byte image with pixels.
+    static bool BuildRangeMask(ISurface& rule, int32_t vague, int32_t threshold, CSurface& out);
+
 private:
+    // The mask the draw applies: the layer's own, or the one its range
+    // derives from it (rebuilt when the range or the mask changed).
+    ISurface* effectiveMask(int32_t dirtyFlags);
+
     // Brings the transformed copy up to date for the target; false when
     // nothing of the layer lands on it.
     bool updateTransformed(const CMatrix2D& worldMatrix, int32_t dirtyFlags, int32_t targetWidth,
@@ -56,16 +77,25 @@ private:
     std::shared_ptr<ISurface> m_surface;
     std::shared_ptr<ISurface> m_mask;
     uint32_t m_colorKey = 0;
-    std::pair<int32_t, int32_t> m_maskRange{0, 0};
+    // A negative first value: the mask is used as it is.
+    std::pair<int32_t, int32_t> m_maskRange{-1, 0};
     int32_t m_clickableThreshold = 0;
     bool m_draggable = false;
     CRectF m_dragArea;
     std::array<std::optional<CScriptBlock>, kEventKinds> m_handlers;
     std::array<bool, kEventKinds> m_eventEnabled{true, true, true, true, true, true};
+    // Shared by the page copies of the layer (see CLayerEventState).
+    std::shared_ptr<CLayerEventState> m_eventState = std::make_shared<CLayerEventState>();
+    // Kept with the world matrix for the hit test.
+    CMatrix2D m_inverseWorldMatrix;
 
     // The transformed copy, where it sits on the target, and what it was
     // built from: it is rebuilt when the matrix, the target size or the look
     // changes, or when the last build was cut by the target's edges.
+    CSurface m_rangeMask;
+    bool m_rangeMaskValid = false;
+    std::pair<int32_t, int32_t> m_rangeMaskRange;
+
     CSurface m_transformed;
     bool m_transformedValid = false;
     bool m_transformedEmpty = false;
