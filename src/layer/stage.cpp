@@ -185,6 +185,10 @@ void CStage::Commit()
 
 void CStage::Update()
 {
+    // The layers' world matrices include the window fit; the pointer is in
+    // game coordinates.
+    m_events.setGameMatrix(m_fitMatrix);
+    CLayerEventContext::CScope scope(m_events);
     m_root->update(m_fitMatrix, 1.0f);
     for (auto& [name, object] : m_extraObjects) object->update(m_fitMatrix, 1.0f);
 }

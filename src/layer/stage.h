@@ -14,6 +14,7 @@
 #include "gfx/surface_manager.h"
 #include "image/image_loaders.h"
 #include "image/png.h"
+#include "layer/layer_event.h"
 #include "layer/quorvel_layer.h"
 #include "platform/platform.h"
 #include "script/script_block.h"
@@ -93,6 +94,9 @@ public:
     void Commit();
     // The layer update pass (layer events run from here).
     void Update();
+    // The pointer the next update pass sees and where fired layer handlers
+    // go; current during the pass.
+    CLayerEventContext& Events() { return m_events; }
     // Composes the frame and presents it. A frame whose picture cannot have
     // changed since the last one is neither composed nor presented.
     void Draw();
@@ -116,6 +120,7 @@ private:
     std::shared_ptr<CQuorvelLayer> m_root;
     std::map<std::string, std::vector<CScriptBlock>> m_layerRecords;
     std::map<std::string, std::shared_ptr<IDisplayObject>> m_extraObjects;
+    CLayerEventContext m_events;
     std::shared_ptr<ISurface> m_sidePicture;
     std::shared_ptr<ILayer> m_sideLayers[2];
     bool m_sideLayersShown = false;
