@@ -12,6 +12,7 @@
 #include "gfx/blend_kernels.h"
 #include "gfx/graphics_renderer.h"
 #include "gfx/surface.h"
+#include "layer/tween_registry.h"
 
 namespace quorvel {
 
@@ -200,14 +201,21 @@ void CQuorvelLayer::applyProperties(IDisplayObject& object, const CScriptBlock& 
     }
 }
 
+CQuorvelLayer::~CQuorvelLayer() { stopTweens(); }
+
 void CQuorvelLayer::stopTweens()
 {
-    m_tweens.clear();
+    std::set<int> tweens;
+    tweens.swap(m_tweens);
+    for (int id : tweens) CTweenRegistry::Instance().stop(id);
 }
 
 void CQuorvelLayer::finishTweens()
 {
-    m_tweens.clear();
+    // Completion actions may add tweens to this layer; those stay.
+    std::set<int> tweens;
+    tweens.swap(m_tweens);
+    for (int id : tweens) CTweenRegistry::Instance().finish(id);
 }
 
 void CQuorvelLayer::suspendDrag(bool suspend)

@@ -36,6 +36,8 @@ public:
     using LayerMap = std::map<std::string, std::shared_ptr<CQuorvelLayer>>;
 
     CQuorvelLayer(int32_t kind, IGraphicsRenderer* renderer, std::shared_ptr<IDisplayObject> object = {});
+    // A deleted layer's tweens stop where they are.
+    ~CQuorvelLayer() override;
 
     // With properties the base opacity and the creating tag come along.
     std::shared_ptr<IDisplayObject> clone(bool withProperties) const override;
@@ -50,11 +52,13 @@ public:
     // The same properties on any display object (a message layer's, say).
     static void applyProperties(IDisplayObject& object, const CScriptBlock& tag);
 
+    // Remembers a tween of the registry (CTweenRegistry) that acts on this layer.
     void addTween(int id) { m_tweens.insert(id); }
     const std::set<int>& getTweens() const { return m_tweens; }
     // Stops the tweens where they are (the layer is being destroyed).
     void stopTweens();
-    // Moves the tweens to their final values.
+    // Moves the tweens to their final values and runs their completion
+    // actions, which may delete this layer: callers hold a reference.
     void finishTweens();
     virtual bool isVideoPlaying() const { return false; }
     // true: dragging off, remembering which copies had it; false: back on.
