@@ -76,6 +76,7 @@ CStage::CStage(platform::WindowHandle window, const CSettings& settings, std::sh
         auto picture = m_renderer->createSurface();
         if (!m_loaders->loadFile(*picture, settings.sidePicture)) m_sidePicture = picture;
     }
+    m_transition = std::make_unique<CTransition>(*m_renderer);
     ResetRoot();
     ApplyFit();
 }
@@ -179,6 +180,7 @@ void CStage::ApplyFit()
 
 void CStage::Commit()
 {
+    m_transition->onCommit();
     m_root->commit();
     NoteSceneChange();
 }
@@ -203,6 +205,8 @@ void CStage::DrawFrame()
         m_renderer->clearFrame();
     }
     m_root->draw(m_fitMatrix, 1.0f);
+    // The back page shows through the transition layer above the front.
+    m_transition->draw(*m_root, m_fitMatrix);
     for (auto& [name, object] : m_extraObjects) object->draw(m_fitMatrix, 1.0f);
     const CMatrix2D base;
     if (m_sideLayersShown)

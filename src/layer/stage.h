@@ -16,6 +16,7 @@
 #include "image/png.h"
 #include "layer/layer_event.h"
 #include "layer/quorvel_layer.h"
+#include "layer/transition.h"
 #include "platform/platform.h"
 #include "script/script_block.h"
 
@@ -90,8 +91,13 @@ public:
     // Re-reads the client size and fits the game into it again.
     void OnResize();
 
-    // flip: the back page becomes the front page.
+    // flip and the end of a transition: the back page becomes the front
+    // page, and a running transition ends.
     void Commit();
+    // The crossfade or rule transition that reveals the back page.
+    CTransition& Transition() { return *m_transition; }
+    // The frame takess captured, kept until the next takess.
+    CScreenshot& Screenshot() { return m_screenshot; }
     // The layer update pass (layer events run from here).
     void Update();
     // The pointer the next update pass sees and where fired layer handlers
@@ -118,6 +124,8 @@ private:
     CPng* m_png = nullptr;
     std::unique_ptr<CSurfaceManager> m_surfaces;
     std::shared_ptr<CQuorvelLayer> m_root;
+    std::unique_ptr<CTransition> m_transition;
+    CScreenshot m_screenshot;
     std::map<std::string, std::vector<CScriptBlock>> m_layerRecords;
     std::map<std::string, std::shared_ptr<IDisplayObject>> m_extraObjects;
     CLayerEventContext m_events;
