@@ -92,6 +92,8 @@ CQuorvel::CQuorvel(platform::WindowHandle window)
 {
     RegisterTags();
     m_variables->registerQuoteChar('\'');
+    m_stage->Events().setSink(
+        [this](const CScriptBlock& tag, int group, bool penetrate) { PostLayerEvent(tag, group, penetrate); });
     OnWindowResized();
 }
 
@@ -238,13 +240,23 @@ void CQuorvel::Update(uint32_t frameTime)
 {
     m_frameTime = frameTime;
     m_usedRoles.clear();
+    m_usedPushHandlers.clear();
 
     // Tweens advance here once they exist.
 
     // The modal dialog keeps key presses from the game; they are not replayed.
     if (m_caret.m_status != CCaret::STATUS_DIALOG) m_input->Update(frameTime);
 
-    // The stage's layer update pass; layer events are posted from here.
+    // The stage's layer update pass; layer events are posted from here. The
+    // pointer comes from the device input (other inputs have none).
+    CPointerState pointer;
+    if (CQuorvelInput* input = DeviceInput(); input && m_caret.m_status != CCaret::STATUS_DIALOG) {
+        pointer.game = input->getMousePoint();
+        pointer.click = input->isUpEdge(keys::kPrimaryButton);
+        pointer.pressed = input->isDownEdge(keys::kPrimaryButton);
+        pointer.held = input->isDown(keys::kPrimaryButton);
+    }
+    m_stage->Events().setPointer(pointer);
     m_stage->Update();
     m_clickConsumed = false;
     m_rolloverConsumed = false;

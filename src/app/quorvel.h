@@ -94,10 +94,12 @@ public:
         std::set<int> m_pendingKeys, m_keys;
     };
 
-    // The stored engine event blocks, in the order they are saved.
+    // The stored engine event blocks, in the order they are saved. The
+    // global sound-end handler of setonsoundfinish comes last; the sound
+    // managers run it when the music ends and do not save it.
     enum class EventBlock {
         AutoModeIn, AutoModeOut, CommandSkipIn, CommandSkipOut, ControlSkipIn, ControlSkipOut,
-        HideIn, HideOut, BacklogIn, BacklogOut, WindowButton, DirectionChange, Count
+        HideIn, HideOut, BacklogIn, BacklogOut, WindowButton, DirectionChange, SoundFinish, Count
     };
     // Names of Lua functions the engine calls at fixed points.
     enum class LuaHandler { EnterFrame, ClickWaitIn, ClickWaitOut, Save, Load, DebugSkipOut, Count };
@@ -495,6 +497,10 @@ private:
     size_t m_executeDepth = 0;
     // Roles the runner acted on in this frame.
     std::set<int> m_usedRoles;
+    // Key-press handlers run in this frame (false: without repeat, true:
+    // with). A key reads pushed for the whole frame, so a handler whose jump
+    // comes back to a wait in the same frame would otherwise run for ever.
+    std::set<std::pair<bool, int32_t>> m_usedPushHandlers;
 
     std::map<std::string, platform::LibraryHandle> m_nativeLibraries;
 };

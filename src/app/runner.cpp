@@ -374,6 +374,7 @@ bool CQuorvel::CheckWait()
             const std::map<int32_t, CScriptBlock> handlers = repeat ? m_pushRepeatHandlers : m_pushHandlers;
             for (const auto& [key, tag] : handlers) {
                 if (!(repeat ? m_input->isPush(key) : m_input->isDecide(key))) continue;
+                if (!m_usedPushHandlers.emplace(repeat, key).second) continue;
                 if (!RunEventBlock(tag)) return false;
                 if (!waiting()) return true;
             }

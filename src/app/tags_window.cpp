@@ -9,6 +9,8 @@
 #include "app/main_window.h"
 #include "app/quorvel.h"
 #include "input/quorvel_input.h"
+#include "layer/layer_event.h"
+#include "layer/tags_event.h"
 #include "script/script_block.h"
 #include "vars/compute.h"
 #include "vars/quorvel_variables.h"
@@ -116,25 +118,45 @@ bool EngineEvent(const std::string& suffix, CQuorvel::EventBlock& which)
 
 }  // namespace
 
-void TagSetOn(CQuorvel& engine, const CScriptBlock& block, bool)
+void TagSetOn(CQuorvel& engine, const CScriptBlock& block, bool replaying)
 {
     const std::string suffix = block.name.substr(std::min<size_t>(5, block.name.size()));
+    if (const int kind = LayerEventKindByName(suffix); kind >= 0) {
+        SetLayerEventHandler(engine, block, kind, replaying);
+        return;
+    }
     if (suffix == "push") {
         const bool repeat = block.Has("keyrepeat") && block.Get("keyrepeat") != "0";
         engine.PushHandlers(repeat)[CIni::Atoi(block.Get("key"))] = block;
+        return;
+    }
+    if (suffix == "soundfinish") {
+        // A sound id names an effect channel; the sound manager keeps that
+        // channel's handler. An id that names no channel does nothing.
+        if (block.Has("id")) return;
+        engine.GetEventBlock(CQuorvel::EventBlock::SoundFinish) = block;
         return;
     }
     CQuorvel::EventBlock which{};
     if (EngineEvent(suffix, which)) engine.GetEventBlock(which) = block;
 }
 
-void TagDelOn(CQuorvel& engine, const CScriptBlock& block, bool)
+void TagDelOn(CQuorvel& engine, const CScriptBlock& block, bool replaying)
 {
     const std::string suffix = block.name.substr(std::min<size_t>(5, block.name.size()));
+    if (const int kind = LayerEventKindByName(suffix); kind >= 0) {
+        DeleteLayerEventHandler(engine, block, kind, replaying);
+        return;
+    }
     if (suffix == "push") {
         const int32_t key = CIni::Atoi(block.Get("key"));
         engine.PushHandlers(false).erase(key);
         engine.PushHandlers(true).erase(key);
+        return;
+    }
+    if (suffix == "soundfinish") {
+        if (block.Has("id")) return;  // per-channel handlers live with the sound manager
+        engine.GetEventBlock(CQuorvel::EventBlock::SoundFinish) = CScriptBlock();
         return;
     }
     CQuorvel::EventBlock which{};

@@ -18,14 +18,15 @@ void TagDialog(CQuorvel& engine, const CScriptBlock& block, bool replaying);
 void TagCaption(CQuorvel& engine, const CScriptBlock& block, bool replaying);
 // Opens an http, https or mailto URL with the desktop's opener.
 void TagOpenBrowser(CQuorvel& engine, const CScriptBlock& block, bool replaying);
-// The seton names that are not about a layer: setonpush stores the tag as a
+// Every seton name. The layer names (setonclick ... setondragout) set a
+// handler on a layer (layer/tags_event.h); setonpush stores the tag as a
 // key-press handler (keyrepeat absent or "0": asked with isDecide, otherwise
 // with isPush so that a held key repeats); the engine-event names
-// (setonautomodein ... setonwindowbutton, setondirchg) store it as that
-// event's block. Layer names are left to the layer events.
+// (setonautomodein ... setonwindowbutton, setondirchg, setonsoundfinish
+// without id) store it as that event's block.
 void TagSetOn(CQuorvel& engine, const CScriptBlock& block, bool replaying);
-// delonpush removes the key from both key maps; the engine-event names clear
-// their block.
+// Every delon name: the layer names remove a layer's handler, delonpush
+// removes the key from both key maps, the engine-event names clear their block.
 void TagDelOn(CQuorvel& engine, const CScriptBlock& block, bool replaying);
 
 // Whether openbrowser hands url to the desktop: an http, https or mailto URL
