@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <map>
 
+#include "app/engine_harness.h"
 #include "fs/file.h"
 #include "gfx/surface.h"
 #include "image/png.h"
+#include "layer/stage.h"
 #include "support/test_support.h"
 
 namespace quorvel::test {
@@ -184,6 +186,41 @@ TEST_F(ButtonGame, KeyHandlerThatJumpsBackToAStopRunsOncePerPress)
          "30");
     EXPECT_EQ(m_vars["f.once"], "2");
     EXPECT_EQ(m_vars["f.held"], "1") << "held for less than the repeat delay";
+}
+
+TEST(LayerEventTags, RecordsKeepOnlyTheLatestLyeventOfEachType)
+{
+    TempDir dir;
+    WriteFile(dir / "main.iet",
+              "[lyc id=a width=4 height=4 color=FFFFFF]\n"
+              "[lyevent id=a type=click mode=init label=x]\n"
+              "[lyevent id=a type=rollover mode=init label=y]\n"
+              "[lyevent id=a type=click mode=disable]\n"
+              "[setonrollout id=a label=z]\n"
+              "[delonrollout id=a]\n"
+              "[setonsoundfinish label=s]\n"
+              "[setonhidein label=h]\n"
+              "[delonhidein]\n"
+              "[stop]\n");
+    CEngineHarness game(dir.path());
+    ASSERT_FALSE(game.Start());
+    game.Frame();
+    CQuorvel& engine = game.engine();
+    std::vector<std::string> names;
+    for (const CScriptBlock& tag : engine.Stage().LayerRecords()["a"])
+        names.push_back(tag.name + (tag.Has("type") ? ":" + tag.Get("type") + ":" + tag.Get("mode") : ""));
+    EXPECT_EQ(names, (std::vector<std::string>{"lyc", "lyevent:rollover:init", "lyevent:click:disable",
+                                               "setonrollout", "delonrollout"}));
+
+    auto layer = engine.Stage().Root()->findQuorvelLayer("a");
+    ASSERT_TRUE(layer);
+    ASSERT_NE(layer->getEventHandler(0), nullptr);
+    EXPECT_EQ(layer->getEventHandler(0)->Get("label"), "x");
+    EXPECT_FALSE(layer->isEventEnabled(0));
+    EXPECT_EQ(layer->getEventHandler(2), nullptr);
+
+    EXPECT_EQ(engine.GetEventBlock(CQuorvel::EventBlock::SoundFinish).Get("label"), "s");
+    EXPECT_TRUE(engine.GetEventBlock(CQuorvel::EventBlock::HideIn).name.empty());
 }
 
 }  // namespace
