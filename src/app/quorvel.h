@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/caret.h"
+#include "layer/tween_queue.h"
 #include "platform/platform.h"
 #include "script/script_loader.h"
 #include "script/script_block.h"
@@ -126,6 +127,14 @@ public:
         bool rightClick = false;
         bool hide = false;
         bool backlog = false;
+    };
+
+    // The open tweenset block: the queue its lytween tags fill (none while no
+    // block is open), the layers they name, and whether one of them waits.
+    struct CTweenSet {
+        std::unique_ptr<CTweenQueue> queue;
+        std::set<std::string> layers;
+        bool sync = false;
     };
 
     // Builds the engine in its construction order and registers the tags.
@@ -329,6 +338,8 @@ public:
 
     std::string& CurrentMessageLayer() { return m_currentMessageLayer; }
 
+    CTweenSet& TweenSet() { return m_tweenSet; }
+
     // ---- points where later subsystems plug in ------------------------------
     // Each answers as the engine behaves while that subsystem has nothing to
     // show, play or wait for.
@@ -456,6 +467,7 @@ private:
     std::string m_avoidFile;
     int32_t m_avoidWindowButton = 0;
     std::string m_currentMessageLayer;
+    CTweenSet m_tweenSet;
     std::vector<std::string> m_messageLayerStack;
 
     // 15
