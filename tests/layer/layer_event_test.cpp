@@ -309,6 +309,30 @@ TEST_F(LayerEvents, HoverAndDragSurviveACommitOfTheBackCopy)
     EXPECT_TRUE(TakeFired().empty()) << "the new copy knows the pointer is already over it";
 }
 
+TEST_F(LayerEvents, PointerInGameCoordinatesMeetsLayersThroughTheWindowFit)
+{
+    // The window shows the game twice as large beside a 10-pixel bar: world
+    // matrices include that fit, the pointer does not.
+    auto layer = Add("a", Image(4, 4, ISurface::PIXEL_32, 0), 8, 0);
+    CMatrix2D fit;
+    fit.translate(10, 0);
+    fit.scale(2, 2);
+    CLayerEventContext context;
+    context.setGameMatrix(fit);
+    const CScriptBlock click = Handler("click");
+    layer->setEventHandler(kEventClick, &click);
+    context.setSink([this](const CScriptBlock& tag, int, bool) { m_fired.push_back(tag.Get("label")); });
+    CLayerEventContext::CScope scope(context);
+    for (const float x : {7.0f, 8.0f, 11.0f, 12.0f}) {
+        CPointerState pointer;
+        pointer.game = CPointF(x, 1);
+        pointer.click = true;
+        context.setPointer(pointer);
+        m_stage->Root()->update(fit, 1.0f);
+    }
+    EXPECT_EQ(TakeFired(), (std::vector<std::string>{"click", "click"})) << "game x 8 and 11 only";
+}
+
 TEST(LayerEventNames, KindsAndPenetration)
 {
     EXPECT_EQ(LayerEventKindByName("click"), kEventClick);
