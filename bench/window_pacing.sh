@@ -2,7 +2,8 @@
 # Measures the game window under Xvfb on a one-line game that waits for a click:
 # the time from start to the window on screen, frames updated and drawn per
 # second with the spread of the frame intervals, the CPU the process uses while
-# it waits, and its resident memory. Usage: bench/window_pacing.sh [build-dir] [seconds]
+# it waits, and its resident memory (bench/startup.sh breaks the start-up and
+# the memory down further). Usage: bench/window_pacing.sh [build-dir] [seconds]
 set -euo pipefail
 BUILD=${1:-build}
 SECONDS_TO_RUN=${2:-10}
@@ -28,10 +29,11 @@ sleep "$SECONDS_TO_RUN"
 read -r -a STAT < "/proc/$PID/stat"
 CPU1=$(( STAT[13] + STAT[14] ))
 RSS=$(awk '/VmRSS/ { print $2 }' "/proc/$PID/status")
+HWM=$(awk '/VmHWM/ { print $2 }' "/proc/$PID/status")
 kill -TERM "$PID"
 wait "$PID" || true
 
 echo "start to window shown: $(echo "$SHOWN - $START" | bc) s"
 echo "CPU while waiting on a click: $(echo "scale=2; 100 * ($CPU1 - $CPU0) / $TICKS / $SECONDS_TO_RUN" | bc) % of a core"
-echo "resident memory: $(( RSS / 1024 )) MB"
+echo "resident memory: $(( RSS / 1024 )) MB, at peak $(( HWM / 1024 )) MB"
 grep '^frames:' "$GAME/err" || echo "no frame report"

@@ -6,7 +6,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "platform/input_state.h"
@@ -78,8 +81,16 @@ bool StartVideo()
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!(x11 && *x11) && !(wayland && *wayland)) return true;
+    // The window surface only carries our finished frame to the screen. Left
+    // to choose, SDL on Linux makes a hidden OpenGL window and context just to
+    // read the driver's vendor name, and so loads the whole GL driver (on
+    // llvmpipe about 60 MB resident, a third of a second and four threads)
+    // for a frame that shared memory shows as well. The environment variable
+    // SDL_FRAMEBUFFER_ACCELERATION still overrides this.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return true;
     g_videoStarted = true;
+    TraceStartup("video started");
     return false;
 }
 
@@ -203,6 +214,22 @@ void PostWindowEvent(const SDL_WindowEvent& event)
 
 }  // namespace
 
+void TraceStartup(const char* milestone)
+{
+    static const bool on = [] {
+        const char* value = std::getenv("QUORVEL_TRACE_STARTUP");
+        return value && *value && *value != '0';
+    }();
+    if (!on) return;
+    // Wall-clock seconds, so that a script can subtract the moment it started
+    // the program; and the process's CPU time, which a busy machine does not
+    // stretch as it does the wall clock.
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const double seconds = std::chrono::duration<double>(since).count();
+    const double cpu = 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+    std::fprintf(stderr, "startup: %s at %.6f cpu %.1f ms\n", milestone, seconds, cpu);
+}
+
 void DesktopSize(int& width, int& height)
 {
     SDL_DisplayMode mode{};
@@ -237,6 +264,7 @@ bool CreateWindow(const WindowParams& params, WindowHandle& window)
     SetClientSize(g_clientWidth, g_clientHeight);
     g_needsPresent = true;
     window = 1;
+    TraceStartup("window shown");
     return false;
 }
 
@@ -300,6 +328,7 @@ void ClientSize(WindowHandle, int& width, int& height)
 
 void PresentFrame(WindowHandle, const FrameImage& frame)
 {
+    static bool presentedOnce = false;
     if (!g_window) return;
     // Without pixels there is only black to show, and it needs showing once.
     if (!frame.pixels && !g_needsPresent) return;
@@ -320,7 +349,13 @@ void PresentFrame(WindowHandle, const FrameImage& frame)
         SDL_BlitSurface(source, &area, surface, &area);
         SDL_FreeSurface(source);
     }
-    if (SDL_UpdateWindowSurface(g_window) == 0) g_needsPresent = false;
+    if (SDL_UpdateWindowSurface(g_window) == 0) {
+        g_needsPresent = false;
+        if (!presentedOnce && frame.pixels) {
+            presentedOnce = true;
+            TraceStartup("first frame presented");
+        }
+    }
 }
 
 bool NeedsRedraw(WindowHandle) { return g_needsPresent; }

@@ -22,5 +22,8 @@ void PumpEvents();
 // The game window's SDL window (nullptr when there is none), for the dialog
 // window that stays above it.
 SDL_Window* GameSdlWindow();
+// With QUORVEL_TRACE_STARTUP set, writes the milestone with the wall-clock time
+// and the CPU time used so far to standard error (read by bench/startup.sh).
+void TraceStartup(const char* milestone);
 
 }  // namespace quorvel::platform::sdl
