@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "app/engine_harness.h"
 #include "fs/file.h"
 #include "gfx/surface.h"
 #include "image/png.h"
+#include "layer/stage.h"
 #include "support/test_support.h"
 
 namespace quorvel::test {
@@ -248,6 +250,92 @@ TEST_F(TransitionGame, SavessWritesAThumbnailThatALaterLoadReads)
     CSurface half = Shot(m_dir / "game/half.png");
     ASSERT_EQ(half.getWidth(), 8);
     EXPECT_EQ(Pixel(half, 0, 0), kFront);
+}
+
+// The same tags in an engine run frame by frame, with the skip held by hand.
+class TransitionWait : public ::testing::Test {
+protected:
+    CEngineHarness& Game(const std::string& script)
+    {
+        WriteFile(m_dir / "main.iet", std::string(kTwoPages) + script + "[var name=f.step data=2]\n@\n");
+        m_game.reset();  // it gives the working directory back
+        m_game = std::make_unique<CEngineHarness>(m_dir.path(), std::map<std::string, std::string>{
+                                                                     {"ini.Width", "16"}, {"ini.Height", "8"}});
+        EXPECT_FALSE(m_game->Start());
+        return *m_game;
+    }
+    int32_t State() { return m_game->engine().Stage().Transition().getState(); }
+
+    TempDir m_dir;
+    std::unique_ptr<CEngineHarness> m_game;
+};
+
+TEST_F(TransitionWait, AHeldSkipCutsTheUsualWait)
+{
+    CEngineHarness& game = Game("[trans type=2 rule=missing time=1]\n[trans type=1 time=100000]\n");
+    game.Frame();
+    EXPECT_EQ(State(), CTransition::kFade);
+    EXPECT_EQ(game.engine().Status(), CCaret::STATUS_CUTTABLE_WAIT);
+    game.Hold(14, true);
+    game.Frame();
+    EXPECT_EQ(State(), CTransition::kNone);
+    EXPECT_EQ(game.Int("s.clickskip"), 1);
+    game.Frame();
+    EXPECT_EQ(game.Int("f.step"), 2);
+}
+
+TEST_F(TransitionWait, InputTwoListensOnlyToASkipRunningWhenItBegins)
+{
+    CEngineHarness& game = Game("[trans type=1 time=100000 input=2]\n");
+    game.Frame();
+    EXPECT_EQ(game.engine().Status(), CCaret::STATUS_WAIT);
+    game.Trigger(0);
+    game.Frame();
+    game.Frame();
+    EXPECT_EQ(State(), CTransition::kFade) << "a click does not cut it";
+    EXPECT_EQ(game.Int("f.step"), 1);
+
+    // Begun during a skip, the skip cuts it in the same frame; the script
+    // goes on at the next.
+    CEngineHarness& skipping = Game("[trans type=1 time=100000 input=2]\n");
+    skipping.Hold(14, true);
+    skipping.Frame();
+    EXPECT_EQ(State(), CTransition::kNone);
+    EXPECT_EQ(skipping.Int("s.clickskip"), 1);
+    EXPECT_EQ(skipping.Int("f.step"), 1);
+    skipping.Frame();
+    EXPECT_EQ(skipping.Int("f.step"), 2);
+}
+
+TEST_F(TransitionWait, InputZeroIgnoresASkipAndEndsWithItsTween)
+{
+    CEngineHarness& game = Game("[trans type=2 rule=rule.png time=200 input=0]\n");
+    CSurface rule;
+    ASSERT_FALSE(rule.create(4, 4, ISurface::PIXEL_8, 0));
+    rule.fill(0);
+    CPng png;
+    CPng::CMemoryWriter buffer;
+    ASSERT_FALSE(png.encodeToMemory(rule, buffer));
+    WriteFile(m_dir / "rule.png", std::string(reinterpret_cast<const char*>(buffer.data.get()), buffer.used));
+    game.Hold(14, true);
+    game.Frame();
+    EXPECT_EQ(State(), CTransition::kRule);
+    for (int i = 0; i < 5; ++i) game.Frame();  // 80 ms
+    EXPECT_EQ(State(), CTransition::kRule);
+    EXPECT_EQ(game.Int("f.step"), 1);
+    for (int i = 0; i < 15; ++i) game.Frame();  // past 200 ms
+    EXPECT_EQ(State(), CTransition::kNone);
+    EXPECT_EQ(game.Int("f.step"), 2);
+    EXPECT_NE(game.Int("s.clickskip"), 1);
+}
+
+TEST_F(TransitionWait, NothingHappensWhileReplaying)
+{
+    CEngineHarness& game = Game("");
+    game.Frame();
+    game.engine().ExecuteBlock(CScriptBlock("trans", {{"type", "1"}, {"time", "100"}}), true, 0);
+    EXPECT_EQ(State(), CTransition::kNone);
+    EXPECT_EQ(game.engine().Status(), CCaret::STATUS_CLICK_WAIT);
 }
 
 }  // namespace
