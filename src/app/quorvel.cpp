@@ -10,6 +10,8 @@
 #include "app/dynamic_variables.h"
 #include "fs/file.h"
 #include "layer/stage.h"
+#include "layer/tags_trans.h"
+#include "layer/tween_registry.h"
 #include "input/quorvel_input.h"
 #include "input/quorvel_key_config.h"
 #include "vars/quorvel_variables.h"
@@ -109,6 +111,8 @@ void CQuorvel::OnWindowResized()
 
 CQuorvel::~CQuorvel()
 {
+    // The tweens still running act on this engine's layers and script.
+    CTweenRegistry::Instance().clear();
     m_scripts.clear();
     m_runningScript.reset();
     for (auto& [name, library] : m_nativeLibraries) platform::FreeLibrary(library);
@@ -242,7 +246,7 @@ void CQuorvel::Update(uint32_t frameTime)
     m_usedRoles.clear();
     m_usedPushHandlers.clear();
 
-    // Tweens advance here once they exist.
+    CTweenRegistry::Instance().update(frameTime);
 
     // The modal dialog keeps key presses from the game; they are not replayed.
     if (m_caret.m_status != CCaret::STATUS_DIALOG) m_input->Update(frameTime);
@@ -546,7 +550,7 @@ bool CQuorvel::EffectChannelExists(const std::string&) const { return false; }
 bool CQuorvel::EffectChannelPlaying(const std::string&) const { return false; }
 bool CQuorvel::EffectChannelStartTime(const std::string&, uint32_t&) const { return true; }
 bool CQuorvel::VideoFinished(const std::string&) const { return true; }
-void CQuorvel::FinishTransition() {}
+void CQuorvel::FinishTransition() { FinishRunningTransition(*this); }
 void CQuorvel::WriteClickWaitSaveData(bool) {}
 void CQuorvel::WriteEndSaveData() {}
 void CQuorvel::LoadSharedSaveData() {}

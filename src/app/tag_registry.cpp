@@ -4,6 +4,8 @@
 #include "app/tags_window.h"
 #include "input/tags.h"
 #include "layer/tags.h"
+#include "layer/tags_trans.h"
+#include "layer/tags_tween.h"
 #include "layer/tags_event.h"
 #include "script/tags.h"
 #include "vars/tags.h"
@@ -44,6 +46,10 @@ void CQuorvel::RegisterTags()
         {"lydrag", TagLydrag},
         {"lyedit", TagLyedit},
         {"lysave", TagLysave},
+        {"lytween", TagLytween},
+        {"lytweendel", TagLytweendel},
+        {"tweenset", TagTweenset},
+        {"/tweenset", TagTweensetEnd},
         {"animedel", TagLydel},
         {"setonclick", TagSetOn},
         {"delonclick", TagDelOn},
@@ -86,6 +92,9 @@ void CQuorvel::RegisterTags()
         {"setonsoundfinish", TagSetOn},
         {"delonsoundfinish", TagDelOn},
         {"flip", TagFlip},
+        {"trans", TagTrans},
+        {"takess", TagTakess},
+        {"savess", TagSavess},
         {"vibrate", TagNothing},
         {"var", TagVar},
         {"if", TagCondition},
