@@ -195,6 +195,7 @@ bool CQuorvel::Start(bool reset)
 
     // 11. A new layer tree (message layers come with the text subsystem).
     m_stage->ResetRoot();
+    m_tweenSet = {};
 
     // 12. Only the first start of the process writes the defaults, before the
     // shared save files can replace them, and the start-up variables after.

@@ -211,6 +211,10 @@ void TagLysave(CQuorvel& engine, const CScriptBlock& block, bool)
     platform::SetCurrentDirectory(configuration.GetString("GameDataPath"));
 }
 
-void TagFlip(CQuorvel& engine, const CScriptBlock&, bool) { engine.Stage().Commit(); }
+// While saved layers are rebuilt the pages are committed by the load itself.
+void TagFlip(CQuorvel& engine, const CScriptBlock&, bool replaying)
+{
+    if (!replaying) engine.Stage().Commit();
+}
 
 }  // namespace quorvel
