@@ -8,6 +8,25 @@ import zlib
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "image")
 
 
+def write_grey_png(name, width, height, value):
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows.append(value(x, y))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    data = b"\x89PNG\r\n\x1a\n"
+    data += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
+    data += chunk(b"IDAT", zlib.compress(bytes(rows), 9))
+    data += chunk(b"IEND", b"")
+    with open(os.path.join(HERE, name), "wb") as f:
+        f.write(data)
+
+
 def write_png(name, width, height, pixel, alpha):
     rows = bytearray()
     for y in range(height):
@@ -48,7 +67,29 @@ def window(x, y):
     return (255, 255, 255, 230) if border else (20, 30, 60, 160)
 
 
+def button(x, y):
+    # A rounded button, light at the top.
+    cx, cy = abs(x - 119.5), abs(y - 29.5)
+    inside = cx < 100 or cy < 10 or (cx - 100) ** 2 + (cy - 10) ** 2 < 400
+    border = not (cx < 98 or cy < 8 or (cx - 100) ** 2 + (cy - 10) ** 2 < 324)
+    if not inside:
+        return (0, 0, 0, 0)
+    if border:
+        return (255, 255, 255, 255)
+    t = y / 59
+    return (int(240 - 80 * t), int(120 - 40 * t), int(60 + 20 * t), 255)
+
+
+def wipe(x, y):
+    # A diagonal wipe with a soft spiral: dark corners open first.
+    d = math.hypot(x - 640, y - 360) / math.hypot(640, 360)
+    a = (math.atan2(y - 360, x - 640) + math.pi) / (2 * math.pi)
+    return int(255 * min(1.0, 0.7 * d + 0.3 * a))
+
+
 os.makedirs(HERE, exist_ok=True)
 write_png("sky.png", 1280, 720, sky, False)
 write_png("star.png", 128, 128, star, True)
 write_png("window.png", 1200, 200, window, True)
+write_png("button.png", 240, 60, button, True)
+write_grey_png("rule.png", 1280, 720, wipe)
