@@ -1,0 +1,71 @@
+// CFontRenderer: the glyphs of one message layer. It picks the first font
+// source that opens the face, draws shadow, outline, underline and strike-out
+// around the bare glyph, and keeps the results in a process-wide cache whose
+// images live on shared 512 x 512 atlas pages.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gfx/surface.h"
+#include "layer/rect.h"
+#include "text/font.h"
+
+namespace quorvel {
+
+class CFontRenderer {
+public:
+    enum Flags : uint8_t {
+        kBold = 0x01, kItalic = 0x02, kUnderline = 0x04, kStrikeout = 0x08,
+        kShadow = 0x10, kOutline = 0x20, kMonochrome = 0x40
+    };
+    // Script character sets: 0 Shift_JIS, 1 EUC-JP, 2 UTF-8.
+    enum Charset : int32_t { kShiftJis = 0, kEucJp = 1, kUtf8 = 2 };
+
+    // What a character's layer draws: a part of a shared surface. An empty
+    // surface with a size is a space; no surface and no size is nothing.
+    struct CClippedSurface {
+        std::shared_ptr<ISurface> surface;
+        CRectF rect;
+        bool empty() const { return !surface; }
+    };
+
+    // The engine's sources, in order: font files in the game data, .rft files,
+    // installed fonts.
+    CFontRenderer();
+    // Other sources (tests give a source of known metrics).
+    explicit CFontRenderer(std::vector<std::shared_ptr<CFont>> sources);
+
+    // True when no source opens the face; the layer then makes no characters.
+    bool setFont(const std::string& face, uint8_t size, bool bold, bool italic, bool underline, bool strikeout);
+    void setShadow(bool on);
+    void setOutline(bool on);
+    void setCharset(int32_t charset) { m_charset = charset; }
+    int32_t getCharset() const { return m_charset; }
+    uint8_t getFlags() const { return m_flags; }
+    uint8_t getSize() const { return m_size; }
+    const std::string& getFace() const { return m_face; }
+    // The source that opened the current face, or null.
+    CFont* current() const { return m_current; }
+
+    // The code of the character at position of text, and its length in bytes.
+    uint32_t charCode(std::string_view text, size_t position, size_t* length = nullptr) const;
+    // The glyph image in its colours (0xAARRGGBB); empty when nothing can be drawn.
+    CClippedSurface renderGlyph(uint32_t code, uint32_t colour, uint32_t shadowColour, uint32_t outlineColour);
+
+    // Bytes of atlas pages and glyph surfaces made so far in this process.
+    static uint64_t allocatedBytes();
+
+private:
+    std::vector<std::shared_ptr<CFont>> m_sources;
+    CFont* m_current = nullptr;
+    std::string m_face;
+    uint8_t m_size = 0;
+    uint8_t m_flags = 0;
+    int32_t m_charset = kShiftJis;
+};
+
+}  // namespace quorvel
