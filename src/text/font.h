@@ -24,6 +24,11 @@ struct CGlyph {
 
 class CFont {
 public:
+    // The charset codes open accepts: Shift_JIS codes (the Windows code 128),
+    // or UTF-16 code units, which UTF-8 games hand to their fonts.
+    static constexpr int32_t kShiftJisCharset = 128;
+    static constexpr int32_t kUtf16Charset = 65001;
+
     virtual ~CFont() = default;
     // charset is the Windows character-set code (128 Shift_JIS). True on failure.
     virtual bool open(const std::string& face, int32_t charset, uint8_t size, bool bold, bool italic,

@@ -43,7 +43,10 @@ public:
     bool setFont(const std::string& face, uint8_t size, bool bold, bool italic, bool underline, bool strikeout);
     void setShadow(bool on);
     void setOutline(bool on);
-    void setCharset(int32_t charset) { m_charset = charset; }
+    // Glyphs of 1-bit coverage drawn fully opaque; reopens the current face.
+    void setMonochrome(bool on);
+    // The current face is reopened, as sources read codes by the charset.
+    void setCharset(int32_t charset);
     int32_t getCharset() const { return m_charset; }
     uint8_t getFlags() const { return m_flags; }
     uint8_t getSize() const { return m_size; }
@@ -58,6 +61,34 @@ public:
 
     // Bytes of atlas pages and glyph surfaces made so far in this process.
     static uint64_t allocatedBytes();
+
+    // One 512 x 512 page that glyph images are packed into, shelf by shelf.
+    struct CAtlas {
+        static constexpr int32_t kPageSize = 512;
+        std::shared_ptr<ISurface> page;
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t shelfHeight = 0;
+    };
+    // What a glyph image is cached under.
+    struct CKey {
+        std::string face;
+        uint32_t colour = 0;
+        uint32_t shadowColour = 0;
+        uint64_t sizeFlagsCode = 0;  // (size * 256 + flags) * 65536 + code
+        uint32_t outlineColour = 0;
+        bool operator==(const CKey&) const = default;
+    };
+    static size_t Hash(const CKey& key);
+    // Places a box of width x height in the atlas of a size class: the
+    // surface and the box's place in it. A box larger than a page gets a
+    // surface of its own and answers false in cached.
+    static CClippedSurface Place(int32_t sizeClass, int32_t width, int32_t height, bool* cached);
+    // Drops the glyph cache and the atlases, so that a test starts from an
+    // empty atlas; surfaces handed out stay valid.
+    static void ResetCaches();
+    // The number of glyph images cached in this process.
+    static size_t CachedGlyphs();
 
 private:
     std::vector<std::shared_ptr<CFont>> m_sources;

@@ -1,0 +1,76 @@
+// CRenderedFont: glyphs pre-rendered into an .rft file, one image record per
+// character code of the file version's code ranges.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "text/font.h"
+
+namespace quorvel {
+
+class CFile;
+class CFileFactory;
+
+// The view of one .rft file: its version, its code ranges and the records.
+class CRenderedFontFile {
+public:
+    struct Range {
+        uint32_t first;
+        uint32_t last;
+    };
+    // The code ranges of each kind of file, in index order.
+    static const std::vector<Range>& ShiftJisRanges0();  // "rft0"
+    static const std::vector<Range>& ShiftJisRanges();   // "rft1", "rft2"
+    static const std::vector<Range>& ShiftJisRanges3();  // "rft3", Shift_JIS
+    static const std::vector<Range>& Utf16Ranges3();     // "rft3", UTF-8
+    // The index slot of code in ranges; -1 when no range holds it.
+    static int64_t IndexOf(const std::vector<Range>& ranges, uint32_t code);
+    // The number of index entries of ranges.
+    static int64_t EntryCount(const std::vector<Range>& ranges);
+
+    // Opens name through files and reads the magic; a "rft3" file's
+    // information text decides its ranges. True on failure.
+    bool open(CFileFactory& files, const std::string& name);
+    void close();
+    int32_t version() const { return m_version; }
+    bool isUtf16() const { return m_utf16; }
+    const std::string& infoText() const { return m_info; }
+    // The record of code (its bytes); true when the code has no readable record.
+    bool read(uint32_t code, std::vector<uint8_t>& record);
+
+private:
+    bool readEntry(int64_t slot, std::vector<uint8_t>& record);
+
+    std::shared_ptr<CFile> m_file;
+    int64_t m_fileSize = 0;
+    int32_t m_version = -1;
+    bool m_utf16 = false;
+    std::string m_info;
+    const std::vector<Range>* m_ranges = nullptr;
+};
+
+class CRenderedFont : public CFont {
+public:
+    // files opens the .rft files (default: the pack-aware file class).
+    explicit CRenderedFont(std::shared_ptr<CFileFactory> files = nullptr);
+    ~CRenderedFont() override;
+    bool open(const std::string& face, int32_t charset, uint8_t size, bool bold, bool italic,
+              bool monochrome) override;
+    bool getGlyph(uint32_t code, CGlyph& glyph) override;
+    bool isColour32() const { return m_colour32; }
+    const std::string& getFileName() const { return m_fileName; }
+
+private:
+    std::shared_ptr<CFileFactory> m_files;
+    std::string m_fileName;
+    CRenderedFontFile m_file;
+    int32_t m_charset = 128;
+    bool m_colour32 = false;
+    std::vector<uint8_t> m_pixels;
+    std::vector<uint8_t> m_record;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,152 @@
+#include "text/system_font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "platform/platform.h"
+#include "text/code_conversion.h"
+
+namespace quorvel {
+
+namespace {
+
+// Windows families that Japanese games ask for, and the installed families
+// with the same metrics (the IPA fonts keep the MS fonts' widths, so text
+// wraps where the author saw it wrap). Proportional faces go to proportional
+// ones.
+struct Alias {
+    const char* windows;
+    const char* installed;
+};
+constexpr Alias kAliases[] = {
+    {"ＭＳ ゴシック", "IPAGothic"},   {"MS Gothic", "IPAGothic"},
+    {"ＭＳ 明朝", "IPAMincho"},       {"MS Mincho", "IPAMincho"},
+    {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"MS PGothic", "IPAPGothic"},
+    {"ＭＳ Ｐ明朝", "IPAPMincho"},     {"MS PMincho", "IPAPMincho"},
+    {"メイリオ", "IPAPGothic"},       {"Meiryo", "IPAPGothic"},
+};
+
+bool ReadNativeFile(const std::string& path, void*, std::vector<uint8_t>& data)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return true;
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return data.empty();
+}
+
+bool IsUtf8(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        size_t length = 0;
+        text::Utf8ToUtf16Unit(std::string_view(text).substr(i), &length);
+        const auto lead = static_cast<uint8_t>(text[i]);
+        if (length == 1 && lead >= 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string CSystemFont::AliasFamily(const std::string& family)
+{
+    for (const Alias& alias : kAliases)
+        if (family == alias.windows) return alias.installed;
+    return family;
+}
+
+std::string CSystemFont::FaceToUtf8(const std::string& face)
+{
+    return IsUtf8(face) ? face : platform::ShiftJisToUtf8(face);
+}
+
+CSystemFont::CSystemFont() = default;
+CSystemFont::~CSystemFont() = default;
+
+bool CSystemFont::open(const std::string& face, int32_t charset, uint8_t size, bool bold, bool italic,
+                       bool monochrome)
+{
+    if (face.empty() || size == 0) return true;
+    if (face != m_face || !m_font) {
+        m_font.reset();
+        m_face.clear();
+        m_size = 0;
+        std::string file = platform::FindFontFile(AliasFamily(FaceToUtf8(face)));
+        if (file.empty()) return true;
+        std::shared_ptr<CFreeTypeFont::COneFont> font = CFreeTypeFont::Share(file, ReadNativeFile, nullptr);
+        if (!font) return true;
+        m_font = std::move(font);
+        m_face = face;
+        m_file = file;
+    }
+    m_charset = charset;
+    m_bold = bold;
+    m_italic = italic;
+    m_monochrome = monochrome;
+    if (size != m_size) {
+        // A Windows font of height size has a cell (ascent + descent) of size
+        // pixels, so the em is scaled to make the font's cell fit it.
+        FT_Face f = m_font->face;
+        int32_t ascender = f->ascender, descender = -f->descender;
+        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+        if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+            ascender = os2->usWinAscent;
+            descender = os2->usWinDescent;
+        }
+        if (ascender + descender <= 0) return true;
+        const double em = double(size) * f->units_per_EM / (ascender + descender);
+        m_charSize = std::max<int64_t>(1, std::llround(em * 64));
+        if (m_font->setCharSize(m_charSize)) return true;
+        const double scale = em / f->units_per_EM;
+        m_ascent = int32_t(std::lround(ascender * scale));
+        m_halfSpace = std::max(1, int32_t(std::lround(em / 2)));
+        m_fullSpace = 2 * m_halfSpace;
+        m_underlineSize = std::max(1, int32_t(std::lround(f->underline_thickness * scale)));
+        m_underlinePosition = m_ascent - int32_t(std::lround(f->underline_position * scale));
+        if (os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+            m_strikeoutSize = std::max(1, int32_t(std::lround(os2->yStrikeoutSize * scale)));
+            m_strikeoutPosition = m_ascent - int32_t(std::lround(os2->yStrikeoutPosition * scale));
+        } else {
+            m_strikeoutSize = m_underlineSize;
+            m_strikeoutPosition = m_ascent - int32_t(std::lround(em * 0.3));
+        }
+        m_size = size;
+    }
+    return false;
+}
+
+bool CSystemFont::getGlyph(uint32_t code, CGlyph& glyph)
+{
+    glyph = CGlyph{};
+    if (!m_font || m_size == 0) return true;
+    uint32_t unicode = code;
+    if (m_charset == kShiftJisCharset) unicode = text::ShiftJisCodeToUtf16(code);
+    else if (m_charset != kUtf16Charset) return true;  // EUC-JP codes are not font codes
+    bool failed = unicode == 0 || m_font->setCharSize(m_charSize);
+    if (!failed) {
+        CFreeTypeFont::CRaster how;
+        how.bold = m_bold;
+        how.italic = m_italic;
+        how.monochrome = m_monochrome;
+        how.ascent = m_ascent;
+        how.cellHeight = m_size;
+        failed = CFreeTypeFont::Rasterise(*m_font, unicode, how, m_pixels, glyph);
+        if (!failed && glyph.pixelWidth > 0 && glyph.pixelHeight > 0) return false;
+    }
+    // A character without an outline: only the spaces are known.
+    const int32_t cell = m_size;
+    glyph = CGlyph{};
+    glyph.cellHeight = cell;
+    if (code == 0x20) glyph.advance = m_halfSpace;
+    else if ((code == 0x8140 && m_charset == kShiftJisCharset) || code == 0x3000) glyph.advance = m_fullSpace;
+    else return true;
+    return false;
+}
+
+}  // namespace quorvel

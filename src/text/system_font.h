@@ -1,0 +1,48 @@
+// CSystemFont: a font installed on the machine, found by family name through
+// fontconfig and rasterised with FreeType. The Windows Japanese families that
+// games name map to metric-compatible installed families.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "text/free_type_font.h"
+
+namespace quorvel {
+
+class CSystemFont : public CFont {
+public:
+    // The installed family that stands in for a Windows family name (UTF-8),
+    // or the name itself when no alias is known.
+    static std::string AliasFamily(const std::string& family);
+    // The face as UTF-8: face bytes that are not valid UTF-8 are taken as
+    // Shift_JIS, the encoding of Windows-era scripts.
+    static std::string FaceToUtf8(const std::string& face);
+
+    CSystemFont();
+    ~CSystemFont() override;
+    bool open(const std::string& face, int32_t charset, uint8_t size, bool bold, bool italic,
+              bool monochrome) override;
+    bool getGlyph(uint32_t code, CGlyph& glyph) override;
+    int32_t getAscent() const { return m_ascent; }
+    // The file of the installed font now open.
+    const std::string& getFontFile() const { return m_file; }
+
+private:
+    std::shared_ptr<CFreeTypeFont::COneFont> m_font;
+    std::string m_face;
+    std::string m_file;
+    int32_t m_charset = kShiftJisCharset;
+    int32_t m_ascent = 0;
+    int32_t m_halfSpace = 0;
+    int32_t m_fullSpace = 0;
+    int64_t m_charSize = 0;  // 26.6
+    bool m_bold = false;
+    bool m_italic = false;
+    bool m_monochrome = false;
+    std::vector<uint8_t> m_pixels;
+};
+
+}  // namespace quorvel
