@@ -18,7 +18,9 @@ if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$BUILD" "$GAME" "$STARTS" "$SECONDS_TO_RUN"
 fi
 WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+PID=
+# An engine left running (an early exit, a closed output pipe) is stopped.
+trap '[ -n "$PID" ] && kill "$PID" 2> /dev/null; rm -rf "$WORK"' EXIT
 if [ -z "$GAME" ]; then
     GAME="$WORK/game"
     mkdir -p "$GAME"
@@ -37,7 +39,7 @@ launch() {
     # EPOCHREALTIME needs no extra process, so the clock starts as close to
     # the exec as a shell gets.
     BEGIN=$EPOCHREALTIME
-    QUORVEL_TRACE_STARTUP=1 "$QUORVEL" "$GAME" 2> "$TRACE" &
+    QUORVEL_TRACE_STARTUP=1 "$QUORVEL" "$GAME" > /dev/null 2> "$TRACE" &
     PID=$!
     echo "$BEGIN" > "$TRACE.begin"
 }
@@ -72,6 +74,7 @@ for i in $(seq "$STARTS"); do
     await_first_frame
     kill -TERM "$PID"
     wait "$PID" || true
+    PID=
 done
 
 # On a busy machine the wall clock waits for CPU time: the fastest start is
@@ -104,6 +107,7 @@ TOP=$(awk '/^[0-9a-f]+-[0-9a-f]+ / { name = ($6 == "" ? "[anonymous]" : $6) }
            END { for (n in rss) printf "%d %s\n", rss[n], n }' "/proc/$PID/smaps" | sort -rn | head -5)
 kill -TERM "$PID"
 wait "$PID" || true
+PID=
 
 echo "waiting on a click for $SECONDS_TO_RUN s:"
 echo "  CPU: $(echo "scale=2; 100 * ($CPU1 - $CPU0) / $TICKS / $SECONDS_TO_RUN" | bc) % of a core"
