@@ -78,6 +78,30 @@ int64_t CRenderedFontFile::EntryCount(const std::vector<Range>& ranges)
     return count;
 }
 
+std::vector<uint8_t> CRenderedFontFile::Build(int32_t version, bool utf16,
+                                              const std::map<uint32_t, std::vector<uint8_t>>& records)
+{
+    const std::vector<Range>& ranges = version == 0 ? ShiftJisRanges0()
+                                       : version < 3 ? ShiftJisRanges()
+                                       : utf16        ? Utf16Ranges3()
+                                                      : ShiftJisRanges3();
+    const int64_t entries = EntryCount(ranges);
+    std::vector<uint8_t> bytes(size_t(4 + 8 * entries), 0);
+    std::memcpy(bytes.data(), "rft", 3);
+    bytes[3] = uint8_t('0' + version);
+    auto put = [&bytes](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
+    };
+    for (const auto& [code, record] : records) {
+        const int64_t slot = IndexOf(ranges, code);
+        if (slot < 0 || record.empty()) continue;
+        put(size_t(4 + 8 * slot), uint32_t(bytes.size()));
+        put(size_t(8 + 8 * slot), uint32_t(record.size()));
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    return bytes;
+}
+
 void CRenderedFontFile::close()
 {
     if (m_file) m_file->Close();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,12 @@ public:
     static int64_t IndexOf(const std::vector<Range>& ranges, uint32_t code);
     // The number of index entries of ranges.
     static int64_t EntryCount(const std::vector<Range>& ranges);
+
+    // The bytes of a file of version (0 to 3; utf16 picks the UTF-16 ranges of
+    // version 3) holding records by code; codes without a record get an
+    // empty entry. In version 3 the record of code 0 is the information text.
+    static std::vector<uint8_t> Build(int32_t version, bool utf16,
+                                      const std::map<uint32_t, std::vector<uint8_t>>& records);
 
     // Opens name through files and reads the magic; a "rft3" file's
     // information text decides its ranges. True on failure.
