@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "glyph_fixtures.h"
+#include "text/font_renderer.h"
+
+namespace quorvel {
+namespace {
+
+struct Argb {
+    double a = 0, r = 0, g = 0, b = 0;  // 0..255
+};
+
+// The composition the renderer promises, done in real numbers: each layer's
+// alpha is its colour's alpha times the coverage, rounded to a byte, and
+// layers meet by source-over of straight alpha.
+Argb Over(Argb dst, uint32_t colour, int coverage)
+{
+    double sa = std::lround((colour >> 24) * coverage / 255.0);
+    if (sa == 0) return dst;
+    double total = sa + dst.a * (255 - sa) / 255.0;
+    auto mix = [&](double s, double d) { return std::lround((s * sa + d * dst.a * (255 - sa) / 255.0) / total); };
+    Argb out;
+    out.r = mix((colour >> 16) & 0xFF, dst.r);
+    out.g = mix((colour >> 8) & 0xFF, dst.g);
+    out.b = mix(colour & 0xFF, dst.b);
+    out.a = std::lround(total);
+    return out;
+}
+
+uint32_t Pack(const Argb& p)
+{
+    return uint32_t(p.a) << 24 | uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | uint32_t(p.b);
+}
+
+uint32_t PixelAt(const CFontRenderer::CClippedSurface& glyph, int32_t x, int32_t y)
+{
+    const uint8_t* row = glyph.surface->getRow(int32_t(glyph.rect.getTop()) + y);
+    const uint8_t* p = row + 4 * (int32_t(glyph.rect.getLeft()) + x);
+    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+// The fake glyph's coverage in its 4 x 4 cell.
+int CellCoverage(int x, int y)
+{
+    if (x < 1 || y < 1 || x > 2 || y > 2) return 0;
+    return test::CFakeFont::kCoverage[(y - 1) * 2 + (x - 1)];
+}
+
+class FontRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override { CFontRenderer::ResetCaches(); }
+    CFontRenderer renderer{{std::make_shared<test::CFakeFont>()}};
+};
+
+TEST_F(FontRendererTest, BoxGrowsByOneForShadowAndTwoForOutline)
+{
+    struct Case {
+        bool shadow, outline;
+        int32_t side;
+    };
+    for (Case c : {Case{false, false, 4}, Case{true, false, 5}, Case{false, true, 6}, Case{true, true, 7}}) {
+        ASSERT_FALSE(renderer.setFont("fake", 16, false, false, false, false));
+        renderer.setShadow(c.shadow);
+        renderer.setOutline(c.outline);
+        CFontRenderer::CClippedSurface glyph = renderer.renderGlyph('X', 0xFFFFFFFF, 0xFF000000, 0xFF0000FF);
+        ASSERT_FALSE(glyph.empty());
+        EXPECT_EQ(glyph.rect.getWidth(), c.side);
+        EXPECT_EQ(glyph.rect.getHeight(), c.side);
+        CFontRenderer::CClippedSurface space = renderer.renderGlyph(0x20, 0xFFFFFFFF, 0xFF000000, 0xFF0000FF);
+        EXPECT_TRUE(space.empty());
+        EXPECT_EQ(space.rect.getWidth(), c.side);
+    }
+}
+
+TEST_F(FontRendererTest, ShadowOutlineAndGlyphComposeInThatOrder)
+{
+    const uint32_t colour = 0xFFF0E0D0, shadow = 0x80102030, outline = 0xC0405060;
+    renderer.setShadow(true);
+    renderer.setOutline(true);
+    ASSERT_FALSE(renderer.setFont("fake", 16, false, false, false, false));
+    CFontRenderer::CClippedSurface glyph = renderer.renderGlyph('X', colour, shadow, outline);
+    ASSERT_FALSE(glyph.empty());
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 7; ++x) {
+            // The glyph sits at (1, 1), its shadow 2 further, the outline
+            // around the glyph.
+            int dilated = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) dilated = std::max(dilated, CellCoverage(x - 1 + dx, y - 1 + dy));
+            Argb p;
+            p = Over(p, shadow, CellCoverage(x - 3, y - 3));
+            p = Over(p, outline, dilated);
+            p = Over(p, colour, CellCoverage(x - 1, y - 1));
+            EXPECT_EQ(PixelAt(glyph, x, y), Pack(p)) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(FontRendererTest, UnderlineIsABandInEveryLayer)
+{
+    const uint32_t colour = 0xFFFFFFFF, shadow = 0xFF000000;
+    renderer.setShadow(true);
+    ASSERT_FALSE(renderer.setFont("fake", 16, false, false, true, false));
+    CFontRenderer::CClippedSurface glyph = renderer.renderGlyph('X', colour, shadow, 0);
+    ASSERT_FALSE(glyph.empty());
+    // Row 3 of the cell is the underline; the shadow's band lies on row 4.
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(PixelAt(glyph, x, 3), colour) << x;
+    for (int x = 1; x < 5; ++x) EXPECT_EQ(PixelAt(glyph, x, 4), shadow) << x;
+    EXPECT_EQ(PixelAt(glyph, 0, 4), 0u);
+    EXPECT_EQ(PixelAt(glyph, 0, 2), 0u);
+}
+
+TEST_F(FontRendererTest, MonochromeSetsCoveredPixelsOpaque)
+{
+    ASSERT_FALSE(renderer.setFont("fake", 16, false, false, false, false));
+    renderer.setMonochrome(true);
+    CFontRenderer::CClippedSurface glyph = renderer.renderGlyph('X', 0x40FF0000, 0, 0);
+    ASSERT_FALSE(glyph.empty());
+    EXPECT_EQ(PixelAt(glyph, 1, 1), 0xFFFF0000u);  // 255
+    EXPECT_EQ(PixelAt(glyph, 2, 1), 0xFFFF0000u);  // 128
+    EXPECT_EQ(PixelAt(glyph, 1, 2), 0u);           // 64
+}
+
+TEST_F(FontRendererTest, RenderersOfOneFaceShareCachedGlyphs)
+{
+    CFontRenderer other{{std::make_shared<test::CFakeFont>()}};
+    ASSERT_FALSE(renderer.setFont("fake", 16, false, false, false, false));
+    ASSERT_FALSE(other.setFont("fake", 16, false, false, false, false));
+    auto a = renderer.renderGlyph('X', 0xFFFFFFFF, 0, 0);
+    const uint64_t bytes = CFontRenderer::allocatedBytes();
+    auto b = other.renderGlyph('X', 0xFFFFFFFF, 0, 0);
+    EXPECT_EQ(a.surface, b.surface);
+    EXPECT_EQ(a.rect.getLeft(), b.rect.getLeft());
+    EXPECT_EQ(a.rect.getTop(), b.rect.getTop());
+    EXPECT_EQ(CFontRenderer::allocatedBytes(), bytes);
+    EXPECT_EQ(CFontRenderer::CachedGlyphs(), 1u);
+    auto red = other.renderGlyph('X', 0xFFFF0000, 0, 0);
+    EXPECT_EQ(red.surface, a.surface);  // same size class, same page
+    EXPECT_NE(red.rect.getLeft(), a.rect.getLeft());
+    EXPECT_EQ(CFontRenderer::CachedGlyphs(), 2u);
+}
+
+TEST_F(FontRendererTest, AtlasFillsShelvesThenPages)
+{
+    bool cached = false;
+    auto first = CFontRenderer::Place(7, 200, 30, &cached);
+    EXPECT_TRUE(cached);
+    auto second = CFontRenderer::Place(7, 200, 50, &cached);
+    auto third = CFontRenderer::Place(7, 200, 10, &cached);  // 402 + 200 > 512: next shelf
+    ASSERT_TRUE(first.surface);
+    EXPECT_EQ(first.surface->getWidth(), 512);
+    EXPECT_EQ(second.surface, first.surface);
+    EXPECT_EQ(second.rect.getLeft(), 201);
+    EXPECT_EQ(second.rect.getTop(), 0);
+    EXPECT_EQ(third.rect.getLeft(), 0);
+    EXPECT_EQ(third.rect.getTop(), 51);
+    auto tall = CFontRenderer::Place(7, 10, 450, &cached);  // 62 + 450 > 512 after the shelf of 10
+    EXPECT_EQ(tall.surface, first.surface);
+    EXPECT_EQ(tall.rect.getLeft(), 201);
+    auto next = CFontRenderer::Place(7, 400, 450, &cached);  // neither fits: a new page
+    EXPECT_NE(next.surface, first.surface);
+    EXPECT_EQ(next.rect.getLeft(), 0);
+    EXPECT_EQ(next.rect.getTop(), 0);
+    auto other = CFontRenderer::Place(8, 10, 10, &cached);  // another size class
+    EXPECT_NE(other.surface, next.surface);
+    auto huge = CFontRenderer::Place(7, 600, 20, &cached);
+    EXPECT_FALSE(cached);
+    ASSERT_TRUE(huge.surface);
+    EXPECT_EQ(huge.surface->getWidth(), 600);
+}
+
+TEST_F(FontRendererTest, UnknownFaceMakesNoCharacters)
+{
+    CFontRenderer engine;
+    EXPECT_TRUE(engine.setFont("no such face anywhere", 24, false, false, false, false));
+    EXPECT_EQ(engine.current(), nullptr);
+    auto glyph = engine.renderGlyph('A', 0xFFFFFFFF, 0, 0);
+    EXPECT_TRUE(glyph.empty());
+    EXPECT_EQ(glyph.rect.getWidth(), 0);
+    ASSERT_FALSE(renderer.setFont("fake", 16, false, false, false, false));
+    EXPECT_TRUE(renderer.renderGlyph('Q', 0xFFFFFFFF, 0, 0).empty());  // a glyph the source lacks
+}
+
+TEST_F(FontRendererTest, CharCodeReadsEachCharset)
+{
+    struct Case {
+        int32_t charset;
+        std::string text;
+        uint32_t code;
+        size_t length;
+    };
+    const std::vector<Case> cases = {
+        {CFontRenderer::kShiftJis, "\x82\xA0", 0x82A0, 2},  {CFontRenderer::kShiftJis, "\xE0\x40", 0xE040, 2},
+        {CFontRenderer::kShiftJis, "\xB1", 0xB1, 1},        {CFontRenderer::kShiftJis, "A", 'A', 1},
+        {CFontRenderer::kShiftJis, "\x82", 0x82, 1},        {CFontRenderer::kEucJp, "\xA4\xA2", 0xA4A2, 2},
+        {CFontRenderer::kEucJp, "\x8E\xB1", 0x8EB1, 2},     {CFontRenderer::kEucJp, "\x82\xA0", 0x82, 1},
+        {CFontRenderer::kUtf8, "\xE3\x81\x82", 0x3042, 3},  {CFontRenderer::kUtf8, "\xC3\xA9", 0xE9, 2},
+        {CFontRenderer::kUtf8, "\xF0\x9F\x98\x80", 0xD83D, 4}, {CFontRenderer::kUtf8, "\xE3\x81", 0xE3, 1},
+    };
+    for (const Case& c : cases) {
+        renderer.setCharset(c.charset);
+        size_t length = 0;
+        EXPECT_EQ(renderer.charCode("x" + c.text, 1, &length), c.code) << c.charset << " " << c.text;
+        EXPECT_EQ(length, c.length);
+    }
+}
+
+TEST(FontRendererHash, KeysThatDifferInOneFieldHashApart)
+{
+    CFontRenderer::CKey key{"face", 1, 2, 3, 4};
+    const size_t base = CFontRenderer::Hash(key);
+    CFontRenderer::CKey changed = key;
+    changed.outlineColour = 5;
+    EXPECT_NE(CFontRenderer::Hash(changed), base);
+    changed = key;
+    changed.face = "facf";
+    EXPECT_NE(CFontRenderer::Hash(changed), base);
+    changed = key;
+    std::swap(changed.colour, changed.shadowColour);
+    EXPECT_NE(CFontRenderer::Hash(changed), base);
+}
+
+}  // namespace
+}  // namespace quorvel
