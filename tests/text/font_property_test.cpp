@@ -1,0 +1,104 @@
+// CFontProperty: script conversions, the textual form and the save record.
+#include <gtest/gtest.h>
+
+#include "save/serializer.h"
+#include "text/font_property.h"
+
+namespace quorvel {
+namespace {
+
+const std::string kMsGothic = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
+
+TEST(FontProperty, ConvertsScriptValues)
+{
+    CFontProperty p;
+    p.applyParameters({{"size", "300"},     {"rubysize", "12"},   {"alpha", "128"},   {"entirealpha", "51"},
+                       {"xscale", "150"},   {"entireyscale", "50"}, {"color", "ff0000"}, {"shadowcolor", "0x00FF00"},
+                       {"left", "12.5"},    {"vertical", "abc"},  {"hung", "0"},      {"anchorcenter", "2"},
+                       {"layermode", "screen"}, {"align", "equalize"}, {"face", "IPAGothic"}});
+    EXPECT_EQ(p.size, 300 % 256);
+    EXPECT_EQ(p.rubysize, 12);
+    EXPECT_FLOAT_EQ(p.alpha, 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(p.entirealpha, 0.2f);
+    EXPECT_FLOAT_EQ(p.xscale, 1.5f);
+    EXPECT_FLOAT_EQ(p.entireyscale, 0.5f);
+    EXPECT_EQ(p.color, 0xFF0000u);
+    EXPECT_EQ(p.shadowcolor, 0x00FF00u);
+    EXPECT_FLOAT_EQ(p.left, 12.5f);
+    EXPECT_EQ(p.vertical, 0);  // non-numeric text is off
+    EXPECT_EQ(p.hung, 0);
+    EXPECT_EQ(p.anchorcenter, 1);
+    EXPECT_EQ(p.layermode, CFontProperty::kScreen);
+    EXPECT_EQ(p.align, CFontProperty::kEqualize);
+    EXPECT_EQ(p.face, "IPAGothic");
+    EXPECT_EQ(p.rubyface, kMsGothic);  // absent names stay
+    EXPECT_FLOAT_EQ(p.width, 640);
+}
+
+TEST(FontProperty, UnknownWordsLeaveModesAndStyleReplacesTheSet)
+{
+    CFontProperty p;
+    p.applyParameters({{"layermode", "add"}, {"align", "right"}, {"style", "shadow"}});
+    p.applyParameters({{"layermode", "overlay"}, {"align", "justify"}, {"style", "bold,italic,sparkle"}});
+    EXPECT_EQ(p.layermode, CFontProperty::kAdd);
+    EXPECT_EQ(p.align, CFontProperty::kRight);
+    EXPECT_EQ(p.style, 0x08u | 0x10u);
+    p.applyParameters({{"style", "outline_shadow,underline"}});
+    EXPECT_EQ(p.style, 0x06u | 0x20u);
+    p.applyParameters({{"style", ""}});
+    EXPECT_EQ(p.style, 0u);
+}
+
+TEST(FontProperty, TagTextOfTheDefaults)
+{
+    const std::string expected =
+        "font,left,0,top,0,width,640,height,480,entirealpha,255,entireanchorx,0,entireanchory,0,entirerotate,0,"
+        "alpha,255,rotate,0,size,24,rubysize,8,spacetop,0,spacemiddle,0,spacebottom,0,kerning,0,rubykerning,0,"
+        "entirexscale,100,entireyscale,100,xscale,100,yscale,100,color,0xFFFFFF,shadowcolor,0x0,outlinecolor,0x0,"
+        "face," + kMsGothic + ",rubyface," + kMsGothic +
+        ",anchorcenter,1,visible,1,vertical,0,hung,1,layermode,normal,align,left,style,";
+    EXPECT_EQ(CFontProperty().toTagText(), expected);
+}
+
+TEST(FontProperty, TagTextInScriptUnits)
+{
+    CFontProperty p;
+    p.applyParameters({{"alpha", "128"}, {"xscale", "33"}, {"left", "0.1"}, {"color", "abc"},
+                       {"style", "italic,bold,strikeout"}, {"align", "center"}});
+    p.layermode = 3;  // no word: the pair is left out
+    const std::string text = p.toTagText();
+    EXPECT_NE(text.find(",alpha,128,"), std::string::npos) << text;
+    EXPECT_NE(text.find(",xscale,33,"), std::string::npos) << text;
+    // 0.1 in single precision written with nine significant digits.
+    EXPECT_NE(text.find(",left,0.100000001,"), std::string::npos) << text;
+    EXPECT_NE(text.find(",color,0xABC,"), std::string::npos) << text;
+    EXPECT_EQ(text.find("layermode"), std::string::npos) << text;
+    EXPECT_NE(text.find(",align,center,style,bold\\,italic\\,strikeout"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(",style,bold\\,italic\\,strikeout")) << text;
+}
+
+TEST(FontProperty, SaveRecordRoundTrip)
+{
+    CFontProperty p;
+    p.applyParameters({{"left", "10"},         {"top", "-3.5"},       {"width", "500"},      {"height", "200"},
+                       {"entireanchorx", "7"}, {"entireanchory", "8"}, {"anchorcenter", "0"}, {"entirealpha", "100"},
+                       {"entirexscale", "120"}, {"entireyscale", "80"}, {"entirerotate", "45"}, {"layermode", "add"},
+                       {"visible", "0"},       {"alpha", "200"},      {"xscale", "110"},     {"yscale", "90"},
+                       {"rotate", "-30"},      {"face", "IPAMincho"}, {"rubyface", "IPAGothic"}, {"size", "30"},
+                       {"rubysize", "11"},     {"spacetop", "1"},     {"spacemiddle", "2"},  {"spacebottom", "3"},
+                       {"kerning", "4"},       {"rubykerning", "5"},  {"color", "123456"},   {"shadowcolor", "654321"},
+                       {"outlinecolor", "abcdef"}, {"align", "right"}, {"style", "outline,underline"},
+                       {"vertical", "1"},      {"hung", "0"}});
+    CSerializer writer;
+    writer.object(3, p);
+    CSerializer reader;
+    ASSERT_FALSE(reader.attach(CMemory::FromBytes(writer.finish())));
+    CFontProperty q;
+    ASSERT_TRUE(reader.object(3, q));
+    EXPECT_EQ(q.toTagText(), p.toTagText());
+    EXPECT_EQ(q.visible, 0);
+    EXPECT_FLOAT_EQ(q.alpha, 200.0f / 255.0f);  // internal units are saved
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,407 @@
+// CTextLayer layout with a font of known metrics: every character is a full
+// box, half as wide as its size below code 0x100 and as wide as its size from
+// there on, and as tall as its size.
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+#include "layer/tween_registry.h"
+#include "text/text_layer.h"
+
+namespace quorvel {
+namespace {
+
+class CBoxFont : public CFont {
+public:
+    bool open(const std::string&, int32_t, uint8_t size, bool, bool, bool) override
+    {
+        m_size = size;
+        return false;
+    }
+    bool getGlyph(uint32_t code, CGlyph& glyph) override
+    {
+        const int32_t width = code < 0x100 ? m_size / 2 : m_size;
+        m_pixels.assign(size_t(width) * m_size, 255);
+        glyph = CGlyph{};
+        glyph.advance = width;
+        glyph.cellHeight = m_size;
+        glyph.pixelWidth = width;
+        glyph.pixelHeight = m_size;
+        glyph.pitch = width;
+        glyph.pixels = m_pixels.data();
+        return false;
+    }
+
+private:
+    std::vector<uint8_t> m_pixels;
+};
+
+// One block's place: line number, x and y in the message layer's area.
+struct Place {
+    int line;
+    float x, y;
+    bool operator==(const Place&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Place& p)
+{
+    return out << "{" << p.line << ", " << p.x << ", " << p.y << "}";
+}
+
+class TextLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The glyph cache is shared by the process; a face of our own keeps
+        // other tests' glyphs out.
+        auto renderer = std::make_shared<CFontRenderer>(std::vector<std::shared_ptr<CFont>>{std::make_shared<CBoxFont>()});
+        layer = std::make_unique<CTextLayer>(renderer);
+        layer->setCharset(CFontRenderer::kUtf8);
+        CFontProperty& p = layer->property();
+        p.face = p.rubyface = "box test face";
+        p.size = 10;
+        p.rubysize = 4;
+        p.width = 50;
+        p.left = 100;
+        p.top = 40;
+    }
+
+    // Body blocks (indent blocks left out) in the layer's area, after layout.
+    std::vector<Place> places()
+    {
+        layer->layout();
+        std::vector<Place> out;
+        const auto& lines = layer->lines();
+        for (size_t i = 0; i < lines.size(); ++i)
+            for (const auto& b : lines[i]->blocks)
+                if (!b->isIndent)
+                    out.push_back({int(i), b->getX(), lines[i]->getY() - layer->property().top + b->getY()});
+        return out;
+    }
+
+    std::unique_ptr<CTextLayer> layer;
+};
+
+// A line of text 10 high with a ruby row of 4 is 14 thick.
+constexpr float kLine = 14;
+
+TEST_F(TextLayerTest, WrapsAtTheWidth)
+{
+    EXPECT_EQ(layer->addText("あいうえおかき"), 7);
+    EXPECT_EQ(places(), (std::vector<Place>{{0, 0, 0}, {0, 10, 0}, {0, 20, 0}, {0, 30, 0}, {0, 40, 0},
+                                            {1, 0, kLine}, {1, 10, kLine}}));
+    EXPECT_FLOAT_EQ(layer->lines()[1]->getY(), 40 + kLine);
+    EXPECT_FLOAT_EQ(layer->lines()[1]->getX(), 100);
+    // The body row sits under the ruby row.
+    EXPECT_FLOAT_EQ(layer->lines()[0]->blocks[0]->chars[0]->getY(), 4);
+}
+
+TEST_F(TextLayerTest, EnglishWordsMoveWhole)
+{
+    // "abcd" 20, " " 5, "efghij" 30: the word does not fit behind 25.
+    layer->addText("abcd efghij");
+    EXPECT_EQ(places(), (std::vector<Place>{{0, 0, 0}, {0, 20, 0}, {1, 0, kLine}}));
+    EXPECT_EQ(layer->lines()[1]->blocks[0]->chars.size(), 6u);
+}
+
+TEST_F(TextLayerTest, LongWordsAreCutAfter1023Letters)
+{
+    layer->property().width = 100000;
+    EXPECT_EQ(layer->addText(std::string(1030, 'a')), 1030);
+    layer->layout();
+    const auto& blocks = layer->lines()[0]->blocks;
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0]->chars.size(), 1023u);
+    EXPECT_EQ(blocks[1]->chars.size(), 7u);
+    EXPECT_FLOAT_EQ(blocks[1]->x, 1023 * 5);
+}
+
+TEST_F(TextLayerTest, HeadProhibitedCharacters)
+{
+    struct Case {
+        const char* name;
+        bool hung;
+        const char* text;
+        std::vector<Place> expected;
+    };
+    const Case cases[] = {
+        // "。" hangs past the end of the full line.
+        {"hanging", true, "あいうえお。か",
+         {{0, 0, 0}, {0, 10, 0}, {0, 20, 0}, {0, 30, 0}, {0, 40, 0}, {0, 50, 0}, {1, 0, kLine}}},
+        // Without hanging the last character comes down with it.
+        {"pulling", false, "あいうえお。か",
+         {{0, 0, 0}, {0, 10, 0}, {0, 20, 0}, {0, 30, 0}, {1, 0, kLine}, {1, 10, kLine}, {1, 20, kLine}}},
+        // After a line feed "。" may begin a line.
+        {"after a line feed", true, "あ\n。", {{0, 0, 0}, {1, 0, kLine}}},
+        // "「" must not end a line: it goes down with the character that wrapped.
+        {"line end", true, "あいうえ「か", {{0, 0, 0}, {0, 10, 0}, {0, 20, 0}, {0, 30, 0}, {1, 0, kLine}, {1, 10, kLine}}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        layer->property().hung = c.hung;
+        layer->addText(c.text);
+        EXPECT_EQ(places(), c.expected) << c.name;
+    }
+}
+
+TEST_F(TextLayerTest, ShiftJisDefaultsHoldTheFullWidthMarks)
+{
+    layer->setCharset(CFontRenderer::kShiftJis);
+    EXPECT_TRUE(layer->headProhibited().count("\x81\x42"));  // 。
+    EXPECT_TRUE(layer->footProhibited().count("\x81\x75"));  // 「
+    EXPECT_TRUE(layer->headProhibited().count("?"));
+    layer->setCharset(CFontRenderer::kEucJp);
+    EXPECT_EQ(layer->headProhibited().size(), 10u);
+    EXPECT_EQ(layer->footProhibited().size(), 3u);
+    layer->setProhibit({"x"}, {});
+    EXPECT_EQ(layer->headProhibited(), (std::set<std::string>{"x"}));
+}
+
+TEST_F(TextLayerTest, BracketIndentHoldsAcrossLines)
+{
+    layer->setIndent({{"「", "」"}}, 0, false);
+    layer->addText("あ「いうえおかきく」けこ");
+    // The text after "「" starts at 20; wrapped lines start there too until "」".
+    EXPECT_EQ(places(), (std::vector<Place>{{0, 0, 0},          {0, 10, 0},         {0, 20, 0},
+                                            {0, 30, 0},         {0, 40, 0},         {1, 20, kLine},
+                                            {1, 30, kLine},     {1, 40, kLine},     {2, 20, 2 * kLine},
+                                            {2, 30, 2 * kLine}, {2, 40, 2 * kLine}, {3, 0, 3 * kLine}}));
+    EXPECT_TRUE(layer->indentStack().empty());
+}
+
+TEST_F(TextLayerTest, IndentRangeAndPageCarryOver)
+{
+    // With range 1 a bracket that is not the first character opens nothing.
+    layer->setIndent({{"「", "」"}}, 1, false);
+    layer->addText("あ「いうえお");
+    EXPECT_EQ(places().back(), (Place{1, 0, kLine}));
+    layer->clearTextNow();
+    layer->addText("「あ");
+    ASSERT_EQ(layer->indentStack().size(), 1u);
+    layer->clearTextNow();
+    // The open bracket carries over to the next page.
+    layer->addText("い");
+    EXPECT_EQ(places(), (std::vector<Place>{{0, 10, 0}}));
+}
+
+TEST_F(TextLayerTest, RubyOverItsBase)
+{
+    struct Case {
+        const char* base;
+        const char* ruby;
+        float advance;
+        std::vector<float> bodyX, rubyX;
+    };
+    // Ruby characters are 4 wide, body characters 10.
+    const Case cases[] = {
+        {"あ", "かなかな", 16, {3}, {0, 4, 8, 12}},                        // g = (16 - 10) / 2
+        {"あい", "かなかなかな", 24, {4.0f / 3, 4.0f / 3 * 2 + 10}, {0, 4, 8, 12, 16, 20}},  // g = 4 / 3
+        {"あいう", "かな", 30, {0, 10, 20}, {22.0f / 3, 22.0f / 3 * 2 + 4}},  // g = 22 / 3
+        {"あ", "かなa", 10, {0}, {0, 4, 8}},                                 // equal widths
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        layer->property().width = 100;
+        ASSERT_GT(layer->addUnit(c.base, c.ruby), 0);
+        const auto& block = layer->lines()[0]->blocks[0];
+        EXPECT_FLOAT_EQ(block->advance, c.advance) << c.base;
+        ASSERT_EQ(block->chars.size(), c.bodyX.size());
+        ASSERT_EQ(block->rubyChars.size(), c.rubyX.size());
+        for (size_t i = 0; i < c.bodyX.size(); ++i) {
+            EXPECT_NEAR(block->chars[i]->x, c.bodyX[i], 1e-4) << c.base << " body " << i;
+            EXPECT_FLOAT_EQ(block->chars[i]->y, 4);
+        }
+        for (size_t i = 0; i < c.rubyX.size(); ++i) {
+            EXPECT_NEAR(block->rubyChars[i]->x, c.rubyX[i], 1e-4) << c.base << " ruby " << i;
+            EXPECT_FLOAT_EQ(block->rubyChars[i]->y, 0);
+        }
+    }
+}
+
+TEST_F(TextLayerTest, Alignment)
+{
+    struct Case {
+        int32_t align;
+        const char* text;
+        std::vector<float> xs;
+    };
+    const Case cases[] = {
+        {CFontProperty::kCenter, "あいう", {10, 20, 30}},
+        {CFontProperty::kRight, "あいう", {20, 30, 40}},
+        {CFontProperty::kEqualize, "あいう", {0, 20, 40}},   // gap (50 - 30) / 2; the last ends at 50
+        {CFontProperty::kEqualize, "あ", {0}},               // one block: as left
+        {CFontProperty::kEqualize, "abあ", {0, 40}},         // "ab" 10, "あ" 10: gap 30
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        layer->property().align = c.align;
+        layer->addText(c.text);
+        std::vector<float> xs;
+        for (const Place& p : places()) xs.push_back(p.x);
+        EXPECT_EQ(xs, c.xs) << c.align << " " << c.text;
+    }
+}
+
+TEST_F(TextLayerTest, EmptyLinesAreAsThickAsText)
+{
+    layer->addText("あ\n\nい");
+    EXPECT_EQ(places(), (std::vector<Place>{{0, 0, 0}, {2, 0, 2 * kLine}}));
+    EXPECT_FLOAT_EQ(layer->lines()[1]->thickness, kLine);
+    layer->newLine(true);
+    layer->newLine(true);  // only if not empty: the second does nothing
+    EXPECT_EQ(layer->lines().size(), 4u);
+}
+
+TEST_F(TextLayerTest, ShadowAndOutlineThickenLines)
+{
+    layer->property().style = CFontProperty::kShadow | CFontProperty::kOutline;
+    layer->addText("あ\n\nい");
+    const auto& lines = layer->lines();
+    // Glyph boxes grow by 3; lines by 2 + 4, and the body row moves down 1 + 2.
+    EXPECT_FLOAT_EQ(lines[0]->blocks[0]->advance, 13);
+    EXPECT_FLOAT_EQ(lines[0]->thickness, kLine + 6);
+    EXPECT_FLOAT_EQ(lines[1]->thickness, kLine + 6);
+    EXPECT_FLOAT_EQ(lines[0]->blocks[0]->chars[0]->y, 4 + 3);
+}
+
+TEST_F(TextLayerTest, OverflowReportsTheRest)
+{
+    layer->property().width = 20;
+    layer->property().height = 30;  // two lines of 14
+    const std::string text = "あいうえおか";
+    size_t stop = 0;
+    EXPECT_EQ(layer->addText(text, stop), -2);
+    EXPECT_EQ(text.substr(stop), "おか");
+    EXPECT_EQ(layer->charCount(), 4);
+    EXPECT_EQ(places().size(), 4u);
+    EXPECT_FLOAT_EQ(layer->currentBottom(), 2 * kLine);
+}
+
+TEST_F(TextLayerTest, BlockWiderThanTheLineIsDropped)
+{
+    layer->property().width = 20;
+    const std::string text = "あabcde";
+    size_t stop = 0;
+    EXPECT_EQ(layer->addText(text, stop), -1);
+    EXPECT_EQ(text.substr(stop), "abcde");
+    EXPECT_EQ(layer->charCount(), 1);
+}
+
+TEST_F(TextLayerTest, VerticalLinesBecomeColumnsFromRightToLeft)
+{
+    layer->property().vertical = 1;
+    layer->property().width = 30;
+    layer->property().left = 300;
+    layer->property().top = 20;
+    layer->addText("あいうえ");
+    layer->update(CMatrix2D(), 1);
+    auto corner = [&](size_t line, size_t block) {
+        float x, y;
+        layer->lines()[line]->blocks[block]->getWorldMatrix().map(0, 0, x, y);
+        return std::make_pair(x, y);
+    };
+    // A block's top-left corner turns to its top-right: the first column's
+    // right edge is at left, the next one a line thickness further left.
+    auto near = [](std::pair<float, float> got, float x, float y) {
+        EXPECT_NEAR(got.first, x, 1e-3);
+        EXPECT_NEAR(got.second, y, 1e-3);
+    };
+    near(corner(0, 0), 300, 20);
+    near(corner(0, 2), 300, 40);
+    near(corner(1, 0), 300 - kLine, 20);
+}
+
+TEST_F(TextLayerTest, WholeTextPivot)
+{
+    layer->property().align = CFontProperty::kRight;
+    layer->addText("あいうえおか");
+    layer->layout();
+    EXPECT_FLOAT_EQ(layer->property().entireanchorx, 50 - 25);
+    EXPECT_FLOAT_EQ(layer->property().entireanchory, kLine);
+    // Block "か" on the second line points at the pivot of the text area.
+    const auto& block = layer->lines()[1]->blocks[0];
+    EXPECT_FLOAT_EQ(block->getAnchorX(), 25 - block->x);
+    EXPECT_FLOAT_EQ(block->getAnchorY(), kLine - kLine);
+    EXPECT_FLOAT_EQ(layer->lines()[1]->getAnchorY(), -kLine);
+}
+
+class CBox : public CDisplayObject {
+public:
+    float getWidth() const override { return 8; }
+};
+
+TEST_F(TextLayerTest, AttachGlyph)
+{
+    auto glyph = std::make_shared<CBox>();
+    layer->attachGlyph(glyph);
+    EXPECT_EQ(layer->lines()[0]->attached, glyph);
+
+    layer->addText("あい");
+    layer->attachGlyph(glyph);
+    EXPECT_EQ(layer->lines()[0]->attached, nullptr);
+    EXPECT_EQ(layer->lines()[0]->blocks[1]->attached, glyph);
+    EXPECT_FLOAT_EQ(glyph->getX(), 10);
+    EXPECT_FLOAT_EQ(glyph->getY(), 0);
+
+    // 45 + 8 > 50: without hanging the glyph goes to the head of the next line.
+    layer->addText("abcde");
+    layer->property().hung = 0;
+    layer->attachGlyph(glyph);
+    EXPECT_EQ(layer->lines()[0]->blocks[1]->attached, nullptr);
+    EXPECT_EQ(layer->lines()[0]->blocks[0]->attached, glyph);
+    EXPECT_FLOAT_EQ(glyph->getY(), kLine);
+    // With hanging it stays behind the text.
+    layer->property().hung = 1;
+    layer->attachGlyph(glyph);
+    EXPECT_EQ(layer->lines()[0]->blocks.back()->attached, glyph);
+    EXPECT_FLOAT_EQ(glyph->getX(), 25);
+}
+
+TEST_F(TextLayerTest, PrintOrderSpreadsRubyOverItsBase)
+{
+    layer->addUnit("あい", "かなかな");
+    std::vector<int> order;
+    for (const auto& c : layer->collectOrder()) order.push_back(c->index);
+    // Body 0, 1; ruby 2..5 at 0, 0.5, 1, 1.5.
+    EXPECT_EQ(order, (std::vector<int>{0, 2, 3, 1, 4, 5}));
+}
+
+TEST_F(TextLayerTest, ShowAndClearTweens)
+{
+    CTweenRegistry::Instance().clear();
+    CTextLayer::CTweenInfo in;
+    in.target = CTextLayer::CTweenInfo::kAlpha;
+    in.diff = -1;
+    in.time = 100;
+    in.delay = 10;
+    layer->addText("あい");
+    layer->showTweens({in}, true);
+    const auto first = layer->lines()[0]->blocks[0]->chars[0];
+    EXPECT_FLOAT_EQ(first->getAlpha(), 0);  // the start value shows at once
+    EXPECT_FALSE(layer->inTweensDone());
+    layer->addText("う");
+    layer->showTweens({in}, true);  // only the new character
+    EXPECT_EQ(CTweenRegistry::Instance().size(), 3u);
+    layer->finishTweens();
+    EXPECT_TRUE(layer->inTweensDone());
+    EXPECT_FLOAT_EQ(first->getAlpha(), 1);
+
+    CTextLayer::CTweenInfo out = in;
+    out.out = true;
+    out.target = CTextLayer::CTweenInfo::kY;
+    out.entire = true;
+    out.diff = 20;
+    layer->clearText({out});
+    EXPECT_EQ(layer->charCount(), 0);
+    EXPECT_EQ(layer->lines().size(), 1u);
+    EXPECT_FALSE(layer->outTweensDone());
+    EXPECT_EQ(CTweenRegistry::Instance().size(), 3u);  // one per block
+    CTweenRegistry::Instance().update(1000);
+    CTweenRegistry::Instance().update(2000);
+    EXPECT_TRUE(layer->outTweensDone());
+    CTweenRegistry::Instance().clear();
+}
+
+}  // namespace
+}  // namespace quorvel
