@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "fs/file.h"
+#include "platform/platform.h"
+#include "text/font_renderer.h"
+#include "text/free_type_font.h"
+#include "text/system_font.h"
+
+namespace quorvel {
+namespace {
+
+const char* const kGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+
+CFreeTypeFont OpenGothic(int32_t charset, uint8_t size)
+{
+    CFreeTypeFont font(std::make_shared<CFileFactory>());
+    EXPECT_FALSE(font.open(kGothic, charset, size, false, false, false));
+    return font;
+}
+
+// IPAGothic is fixed-pitch: full-width characters are one em wide and
+// half-width ones half an em, so at 24 pixels the advances are 24 and 12.
+TEST(FreeTypeFont, IpaGothicMetricsAtTwentyFourPixels)
+{
+    CFreeTypeFont font(std::make_shared<CFileFactory>());
+    ASSERT_FALSE(font.open(kGothic, CFont::kUtf16Charset, 24, false, false, false));
+    CGlyph a, hiragana, g;
+    ASSERT_FALSE(font.getGlyph('A', a));
+    ASSERT_FALSE(font.getGlyph(0x3042, hiragana));
+    ASSERT_FALSE(font.getGlyph('g', g));
+    EXPECT_EQ(a.advance, 12);
+    EXPECT_EQ(hiragana.advance, 24);
+    EXPECT_EQ(a.cellHeight, 24);
+    EXPECT_EQ(a.bytesPerPixel, 1);
+    EXPECT_EQ(a.pitch, a.pixelWidth);
+    // 'A' stands on the baseline (unhinted, its last row may stop a pixel
+    // short of it), 'g' hangs below it.
+    EXPECT_NEAR(a.originY + a.pixelHeight, font.getAscent(), 1);
+    EXPECT_GT(g.originY + g.pixelHeight, font.getAscent());
+    EXPECT_GT(font.getAscent(), 12);
+    EXPECT_LT(font.getAscent(), 24);
+    EXPECT_GT(hiragana.pixelHeight, 12);
+    EXPECT_LE(hiragana.originY + hiragana.pixelHeight, hiragana.cellHeight);
+    const uint8_t* end = hiragana.pixels + hiragana.pitch * hiragana.pixelHeight;
+    EXPECT_EQ(*std::max_element(hiragana.pixels, end), 255);
+    // The underline lies below the baseline, inside the cell.
+    EXPECT_GT(font.getUnderlinePosition(), font.getAscent());
+    EXPECT_LT(font.getStrikeoutPosition(), font.getAscent());
+}
+
+TEST(FreeTypeFont, ShiftJisCodesReachTheSameGlyphs)
+{
+    CFreeTypeFont sjis = OpenGothic(CFont::kShiftJisCharset, 20);
+    CFreeTypeFont utf16 = OpenGothic(CFont::kUtf16Charset, 20);
+    for (auto [code, unicode] : std::vector<std::pair<uint32_t, uint32_t>>{
+             {0x82A0, 0x3042}, {0x8140, 0x3000}, {0x889F, 0x4E9C}, {0xB1, 0xFF71}, {'A', 'A'}}) {
+        CGlyph a, b;
+        ASSERT_FALSE(sjis.getGlyph(code, a)) << std::hex << code;
+        ASSERT_FALSE(utf16.getGlyph(unicode, b));
+        ASSERT_EQ(a.pixelWidth, b.pixelWidth);
+        ASSERT_EQ(a.pixelHeight, b.pixelHeight);
+        EXPECT_TRUE(std::equal(a.pixels, a.pixels + a.pitch * a.pixelHeight, b.pixels));
+    }
+}
+
+TEST(FreeTypeFont, OneFaceIsSharedAndEachLayerKeepsItsSize)
+{
+    CFreeTypeFont small = OpenGothic(CFont::kUtf16Charset, 12);
+    const size_t faces = CFreeTypeFont::LoadedFaces();
+    CFreeTypeFont large = OpenGothic(CFont::kUtf16Charset, 36);
+    EXPECT_EQ(CFreeTypeFont::LoadedFaces(), faces);
+    EXPECT_EQ(small.oneFont(), large.oneFont());
+    CGlyph a, b;
+    ASSERT_FALSE(small.getGlyph(0x3042, a));
+    ASSERT_FALSE(large.getGlyph(0x3042, b));
+    ASSERT_FALSE(small.getGlyph(0x3042, a));
+    EXPECT_EQ(a.advance, 12);
+    EXPECT_EQ(b.advance, 36);
+}
+
+TEST(FreeTypeFont, FaceThatIsNoFileFails)
+{
+    CFreeTypeFont font(std::make_shared<CFileFactory>());
+    EXPECT_TRUE(font.open("/nonexistent/font.ttf", CFont::kShiftJisCharset, 24, false, false, false));
+    EXPECT_TRUE(font.open("/etc/hostname", CFont::kShiftJisCharset, 24, false, false, false));
+    CGlyph glyph;
+    EXPECT_TRUE(font.getGlyph('A', glyph));
+}
+
+TEST(SystemFont, WindowsJapaneseFamiliesMapToIpaFonts)
+{
+    struct Case {
+        std::string face;
+        const char* file;
+    };
+    const std::vector<Case> cases = {
+        {"ＭＳ ゴシック", "ipag.ttf"},
+        {platform::Utf8ToShiftJis("ＭＳ ゴシック"), "ipag.ttf"},
+        {"MS Gothic", "ipag.ttf"},
+        {"ＭＳ 明朝", "ipam.ttf"},
+        {"MS Mincho", "ipam.ttf"},
+        {"ＭＳ Ｐゴシック", "ipagp.ttf"},
+        {"ＭＳ Ｐ明朝", "ipamp.ttf"},
+        {"メイリオ", "ipagp.ttf"},
+        {"IPAGothic", "ipag.ttf"},
+    };
+    for (const Case& c : cases) {
+        CSystemFont font;
+        ASSERT_FALSE(font.open(c.face, CFont::kShiftJisCharset, 24, false, false, false)) << c.face;
+        // Distributions link the IPA files under other names too.
+        EXPECT_EQ(std::filesystem::canonical(font.getFontFile()).filename(), c.file) << c.face;
+    }
+    CSystemFont font;
+    EXPECT_TRUE(font.open("Quorvel No Such Family", CFont::kShiftJisCharset, 24, false, false, false));
+}
+
+TEST(SystemFont, GlyphsFitTheCellOfTheRequestedHeight)
+{
+    CSystemFont font;
+    ASSERT_FALSE(font.open("MS Gothic", CFont::kShiftJisCharset, 24, false, false, false));
+    // A Windows font of height 24 has a cell of 24 rows that holds the
+    // highest and the lowest glyphs.
+    for (uint32_t code : {0x82A0u, 0x8E9Au, uint32_t('g'), uint32_t('A'), uint32_t('(')}) {
+        CGlyph glyph;
+        ASSERT_FALSE(font.getGlyph(code, glyph)) << std::hex << code;
+        EXPECT_EQ(glyph.cellHeight, 24) << std::hex << code;
+        EXPECT_LE(glyph.originY + glyph.pixelHeight, 24);
+        EXPECT_GT(glyph.pixelHeight, 0);
+    }
+    CGlyph a, space, wide;
+    ASSERT_FALSE(font.getGlyph('A', a));
+    ASSERT_FALSE(font.getGlyph(0x20, space));
+    ASSERT_FALSE(font.getGlyph(0x8140, wide));
+    EXPECT_EQ(space.pixels, nullptr);
+    EXPECT_EQ(space.advance, a.advance);
+    EXPECT_EQ(wide.advance, 2 * space.advance);
+    EXPECT_TRUE(font.getGlyph(0x85A0, a));  // an unassigned Shift_JIS code
+}
+
+TEST(SystemFont, RendererTakesInstalledFontsAfterFilesAndRft)
+{
+    CFontRenderer renderer;
+    ASSERT_FALSE(renderer.setFont("ＭＳ ゴシック", 24, false, false, false, false));
+    EXPECT_NE(dynamic_cast<CSystemFont*>(renderer.current()), nullptr);
+    ASSERT_FALSE(renderer.setFont(kGothic, 24, false, false, false, false));
+    EXPECT_NE(dynamic_cast<CFreeTypeFont*>(renderer.current()), nullptr);
+    renderer.setShadow(true);
+    renderer.setOutline(true);
+    auto glyph = renderer.renderGlyph(0x82A0, 0xFFFFFFFF, 0xFF000000, 0xFF808080);
+    ASSERT_FALSE(glyph.empty());
+    EXPECT_EQ(glyph.rect.getWidth(), 24 + 3);
+    EXPECT_EQ(glyph.rect.getHeight(), 24 + 3);
+}
+
+}  // namespace
+}  // namespace quorvel
