@@ -13,6 +13,7 @@
 #include "layer/stage.h"
 #include "platform/platform.h"
 #include "script/script_block.h"
+#include "vars/charset_conversion.h"
 #include "vars/functions.h"
 #include "vars/quorvel_variables.h"
 
@@ -136,6 +137,31 @@ void Explode(const CCall& call)
         functions::Explode(call.Get("source"), call.Get("delimiter", ","), call.Get("escape", "\\"), call.ScriptCharset());
     for (size_t i = 0; i < pieces.size(); ++i) call.variables.setString(call.name + "." + std::to_string(i), pieces[i]);
     call.variables.setInt(call.name + ".size", static_cast<int32_t>(pieces.size()));
+}
+
+void ConvertEncoding(const CCall& call)
+{
+    if (!call.block.Has("from") || !call.block.Has("to")) {
+        call.Error("変換元文字コード(from)または変換先文字コード(to)の指定がありません。");
+        return;
+    }
+    charset::EEncoding from{}, to{};
+    if (charset::ParseEncodingName(call.Get("from"), from)) {
+        call.Error("変換元文字コード(from)に未知の文字コードが指定されています。");
+        return;
+    }
+    if (charset::ParseEncodingName(call.Get("to"), to) || to == from) {
+        call.Error("変換先文字コード(to)に未知の文字コードが指定されています。");
+        return;
+    }
+    call.variables.setString(call.name, charset::Convert(call.Get("source"), from, to));
+}
+
+void ToUtf8(const CCall& call) { call.variables.setString(call.name, charset::ShiftJisToUtf8(call.Get("source"))); }
+void ToSjis(const CCall& call) { call.variables.setString(call.name, charset::Utf8ToShiftJis(call.Get("source"))); }
+void CharacterReferenceToUtf8(const CCall& call)
+{
+    call.variables.setString(call.name, charset::CharacterReferenceToUtf8(call.Get("source")));
 }
 
 void UrlEncode(const CCall& call) { call.variables.setString(call.name, functions::UrlEncode(call.Get("source"))); }
@@ -280,6 +306,10 @@ const std::unordered_map<std::string_view, Function>& Functions()
         {"substr", Substr},
         {"implode", Implode},
         {"explode", Explode},
+        {"convert_encoding", ConvertEncoding},
+        {"to_utf8", ToUtf8},
+        {"to_sjis", ToSjis},
+        {"character_reference_to_utf8", CharacterReferenceToUtf8},
         {"url_encode", UrlEncode},
         {"url_decode", UrlDecode},
         {"base64_encode", Base64Encode},
