@@ -3,9 +3,12 @@
 #include "text/text_layer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
+#include "gfx/blend_kernels.h"
 #include "gfx/software_layer.h"
+#include "gfx/software_renderer.h"
 #include "layer/tween.h"
 #include "layer/tween_registry.h"
 
@@ -118,7 +121,34 @@ void CTextLayer::COneLine::COneBlock::COneChar::onUpdate(const CMatrix2D& world,
 
 void CTextLayer::COneLine::COneBlock::COneChar::onDraw(const CMatrix2D& world, float alpha, int32_t)
 {
-    if (glyphLayer) glyphLayer->draw(world, alpha);
+    if (!glyphLayer) return;
+    if (!world.isTranslation() || !drawing || drawing->getDrawMode() == 1) {
+        glyphLayer->draw(world, alpha);
+        return;
+    }
+    // Moved only, as almost all text is: the glyph's box is blended straight
+    // from the atlas page, with no resampling and no copy per character.
+    ISurface& target = drawing->currentTarget();
+    ISurface& page = *m_glyph.surface;
+    if (!target.getRow(0) || page.getFormat() == ISurface::PIXEL_8) {
+        glyphLayer->draw(world, alpha);
+        return;
+    }
+    const int32_t left = static_cast<int32_t>(std::floor(world.tx() + 0.5f));
+    const int32_t top = static_cast<int32_t>(std::floor(world.ty() + 0.5f));
+    const int32_t boxX = static_cast<int32_t>(m_glyph.rect.getLeft());
+    const int32_t boxY = static_cast<int32_t>(m_glyph.rect.getTop());
+    const int32_t boxW = static_cast<int32_t>(m_glyph.rect.getWidth());
+    const int32_t boxH = static_cast<int32_t>(m_glyph.rect.getHeight());
+    const int32_t x0 = std::max(left, 0), y0 = std::max(top, 0);
+    const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(int64_t{left} + boxW, target.getWidth()));
+    const int32_t y1 = static_cast<int32_t>(std::min<int64_t>(int64_t{top} + boxH, target.getHeight()));
+    if (x0 >= x1 || y0 >= y1) return;
+    const uint8_t* src = page.getRow(boxY + y0 - top) + static_cast<ptrdiff_t>(boxX + x0 - left) * 4;
+    uint8_t* dst = target.getRow(y0) + static_cast<ptrdiff_t>(x0) * 4;
+    const int32_t a = std::min(static_cast<int32_t>(std::floor(alpha * 255.0f + 0.5f)), 255);
+    const blend::Kernel kernel = blend::SelectKernel(getLayerMode(), page.getFormat(), target.getFormat(), a);
+    kernel(dst, target.getPitch(), src, page.getPitch(), x1 - x0, y1 - y0, a, 0);
 }
 
 void CTextLayer::COneLine::COneBlock::onUpdate(const CMatrix2D& world, float alpha, int32_t)
@@ -266,7 +296,10 @@ std::shared_ptr<CTextLayer::COneChar> CTextLayer::makeChar(uint32_t code, bool i
     auto c = std::make_shared<COneChar>();
     c->index = m_charCount++;
     const CFontProperty& p = m_property;
-    if (m_renderer) c->m_glyph = m_renderer->renderGlyph(code, p.color, p.shadowcolor, p.outlinecolor);
+    // Colours are opaque; the text's opacity is the characters' alpha.
+    if (m_renderer)
+        c->m_glyph = m_renderer->renderGlyph(code, 0xFF000000u | p.color, 0xFF000000u | p.shadowcolor,
+                                             0xFF000000u | p.outlinecolor);
     // A character is as wide as its glyph box, which already holds the
     // shadow and outline margins.
     c->advance = c->m_glyph.rect.getWidth() + (isRuby ? p.rubykerning : p.kerning);
@@ -286,6 +319,7 @@ std::shared_ptr<CTextLayer::COneChar> CTextLayer::makeChar(uint32_t code, bool i
         layer->setClip(c->m_glyph.rect);
         layer->setLayerMode(p.layermode);
         c->glyphLayer = layer;
+        c->drawing = m_drawing;
     }
     return c;
 }

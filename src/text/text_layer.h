@@ -55,8 +55,10 @@ public:
                 float advance = 0;
                 float charAlpha = 1, charXScale = 1, charYScale = 1, charRotate = 0;
                 CFontRenderer::CClippedSurface m_glyph;
-                // What draws the glyph; none when the layer has no renderer.
+                // Draws the glyph when the character is turned or scaled; none
+                // when the layer has no renderer.
                 std::shared_ptr<IDisplayObject> glyphLayer;
+                CSoftwareRenderer* drawing = nullptr;
             };
 
             void onUpdate(const CMatrix2D& world, float alpha, int32_t flags) override;

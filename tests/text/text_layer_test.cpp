@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "gfx/software_renderer.h"
 #include "layer/tween_registry.h"
 #include "text/text_layer.h"
 
@@ -401,6 +402,53 @@ TEST_F(TextLayerTest, ShowAndClearTweens)
     CTweenRegistry::Instance().update(2000);
     EXPECT_TRUE(layer->outTweensDone());
     CTweenRegistry::Instance().clear();
+}
+
+TEST(TextLayerDrawing, CharactersDrawTheirGlyphBoxes)
+{
+    CSoftwareRenderer renderer;
+    ASSERT_FALSE(renderer.initSize(16, 10));
+    renderer.fill(0xFF000000);
+    auto fonts = std::make_shared<CFontRenderer>(std::vector<std::shared_ptr<CFont>>{std::make_shared<CBoxFont>()});
+    CTextLayer layer(fonts, &renderer);
+    CFontProperty& p = layer.property();
+    p.face = p.rubyface = "box drawing face";
+    p.size = 4;  // "a" is a 2 x 4 box
+    p.rubysize = 0;
+    p.left = 3;
+    p.top = 2;
+    p.color = 0x00FF00;
+    layer.addText("a b");
+    layer.update(CMatrix2D(), 1);
+    layer.draw(CMatrix2D(), 1);
+    auto at = [&](int x, int y) {
+        const uint8_t* px = renderer.getRow(y) + 4 * x;
+        return uint32_t(px[2]) << 16 | uint32_t(px[1]) << 8 | px[0];
+    };
+    // An opaque glyph pixel over black in the renderer's arithmetic:
+    // d += (s - d) * sA >> 8.
+    const uint32_t green = uint32_t((255 - 0) * 255 >> 8) << 8;
+    // "a" covers x 3..4, the space 5..6 draws nothing, "b" covers 7..8; rows 2..5.
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool inside = y >= 2 && y <= 5 && ((x >= 3 && x <= 4) || (x >= 7 && x <= 8));
+            EXPECT_EQ(at(x, y), inside ? green : 0u) << x << ", " << y;
+        }
+    // Turned text draws through the glyph's image layer: a half turn of the
+    // whole text about the middle of "a b" (x 3..8, rows 2..5) maps the
+    // boxes onto themselves mirrored: "b" lands on 3..4, "a" on 7..8.
+    renderer.fill(0xFF000000);
+    layer.property().anchorcenter = 0;
+    layer.property().entireanchorx = 3;
+    layer.property().entireanchory = 2;
+    layer.finishTweensAndRelayout();
+    for (const auto& b : layer.lines()[0]->blocks) b->setRotate(180);
+    layer.update(CMatrix2D(), 1);
+    layer.draw(CMatrix2D(), 1);
+    EXPECT_NE(at(3, 3), 0u);
+    EXPECT_NE(at(8, 3), 0u);
+    EXPECT_EQ(at(5, 3), 0u);
+    EXPECT_EQ(at(1, 3), 0u);
 }
 
 }  // namespace
