@@ -466,10 +466,23 @@ std::string Utf16ToUtf8(std::u16string_view text)
 
 std::string ShiftJisToUtf8(std::string_view text)
 {
-    // Code page 932 lies wholly in the BMP, so each unit goes straight out.
-    std::string out;
-    out.reserve(text.size() * 3 / 2 + 16);
-    DecodeShiftJis(text, [&](char16_t u) { PutUtf8(u, out); });
+    // Code page 932 lies wholly in the BMP, so each unit goes straight out,
+    // and no byte grows to more than three.
+    std::string out(text.size() * 3, '\0');
+    char* p = out.data();
+    DecodeShiftJis(text, [&p](char16_t u) {
+        if (u < 0x80) {
+            *p++ = static_cast<char>(u);
+        } else if (u < 0x800) {
+            *p++ = static_cast<char>(0xC0 | u >> 6);
+            *p++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            *p++ = static_cast<char>(0xE0 | u >> 12);
+            *p++ = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+            *p++ = static_cast<char>(0x80 | (u & 0x3F));
+        }
+    });
+    out.resize(static_cast<size_t>(p - out.data()));
     return out;
 }
 
