@@ -483,6 +483,18 @@ bool CTextLayer::placeBlock(std::shared_ptr<COneBlock> block)
             kept.insert(kept.begin(), line.blocks.back());
             removeLastBlock(line);
         }
+        if (!kept.empty()) {
+            // When the page ends here the kept characters would be dropped
+            // with the overflow, and the rest of the text handed on would
+            // not hold them; they stay on this line instead.
+            float thickness = 0;
+            for (const auto& b : line.blocks) thickness = std::max(thickness, b->thickness);
+            if (thickness == 0) thickness = emptyLineThickness(m_property);
+            if (m_usedHeight + thickness + kept.front()->thickness > h) {
+                for (auto& b : kept) appendToLine(line, b);
+                return true;
+            }
+        }
         startNextLine();
         if (!m_indentStack.empty()) {
             if (w >= m_indentStack.back() + block->advance) {

@@ -279,6 +279,17 @@ TEST_F(TextLayerTest, OverflowReportsTheRest)
     EXPECT_FLOAT_EQ(layer->currentBottom(), 2 * kLine);
 }
 
+TEST_F(TextLayerTest, OverflowKeepsALineEndBracketOnThePage)
+{
+    layer->property().height = 20;  // one line
+    const std::string text = "あいうえ「か";
+    size_t stop = 0;
+    EXPECT_EQ(layer->addText(text, stop), -2);
+    EXPECT_EQ(text.substr(stop), "か");
+    EXPECT_EQ(layer->charCount(), 5);
+    EXPECT_EQ(places().size(), 5u);
+}
+
 TEST_F(TextLayerTest, BlockWiderThanTheLineIsDropped)
 {
     layer->property().width = 20;
