@@ -3,6 +3,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -23,33 +24,46 @@ bool CIconvConverter::IsOpen() const { return static_cast<iconv_t>(m_cd) != kNoC
 
 bool CIconvConverter::Convert(std::string_view text, std::string& out)
 {
-    if (!IsOpen()) return true;
+    std::string converted;
+    if (ConvertSome(text, converted) != EStop::Done) return true;
+    out = std::move(converted);
+    return false;
+}
+
+CIconvConverter::EStop CIconvConverter::ConvertSome(std::string_view& text, std::string& out)
+{
+    if (!IsOpen()) return EStop::NoConverter;
     auto cd = static_cast<iconv_t>(m_cd);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    std::string buffer(text.size() * 4 + 16, '\0');
+    const size_t start = out.size();
+    // A modest first room: callers that stop at every bad byte call again and
+    // again, and must not pay for room the size of the whole text each time.
+    out.resize(start + std::min<size_t>(text.size() * 4 + 16, 4096));
     char* in = const_cast<char*>(text.data());
     size_t inLeft = text.size();
-    size_t written = 0;
+    size_t written = start;
     // The input first, then one call without input that writes any shift
     // sequence the target must end with.
-    bool flushed = false;
-    while (!flushed) {
-        char* outPtr = buffer.data() + written;
-        size_t outLeft = buffer.size() - written;
+    EStop stop = EStop::Done;
+    for (bool flushed = false; !flushed;) {
+        char* outPtr = out.data() + written;
+        size_t outLeft = out.size() - written;
         const bool flushing = inLeft == 0;
         size_t result = flushing ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft)
                                  : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        written = buffer.size() - outLeft;
-        if (result == static_cast<size_t>(-1)) {
-            if (errno != E2BIG) return true;
-            buffer.resize(buffer.size() * 2);
-            continue;
+        written = out.size() - outLeft;
+        if (result != static_cast<size_t>(-1)) {
+            flushed = flushing;
+        } else if (errno == E2BIG) {
+            out.resize(out.size() * 2 + 64);
+        } else {
+            stop = errno == EINVAL ? EStop::Incomplete : EStop::Invalid;
+            break;
         }
-        flushed = flushing;
     }
-    buffer.resize(written);
-    out = std::move(buffer);
-    return false;
+    out.resize(written);
+    text.remove_prefix(text.size() - inLeft);
+    return stop;
 }
 
 }  // namespace quorvel::platform

@@ -23,6 +23,14 @@ public:
     // byte sequence that is invalid, cut off or has no mapping in the target.
     bool Convert(std::string_view text, std::string& out);
 
+    enum class EStop { Done, Invalid, Incomplete, NoConverter };
+    // Converts text from its start, in the converter's initial state, and
+    // appends the result to out up to the first sequence it cannot convert:
+    // Invalid (not in the source set, or no mapping in the target) or
+    // Incomplete (cut off by the end). text is left at that sequence, so a
+    // caller can write its own replacement, skip it and go on.
+    EStop ConvertSome(std::string_view& text, std::string& out);
+
 private:
     void* m_cd;
 };

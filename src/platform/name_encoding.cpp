@@ -1,11 +1,9 @@
 // Engine names to native names: separators, letter case and Shift_JIS conversion.
 #include "platform/name_encoding.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <utility>
 
+#include "platform/iconv_converter.h"
 #include "platform/platform.h"
 
 namespace quorvel::platform {
@@ -66,77 +64,42 @@ std::string NativePath(std::string_view name) {
 
 namespace {
 
-// One converter per thread: opening a converter costs far more than using one, and a
-// converter carries state, so threads must not share it.
-class CShiftJisConverter {
-public:
-    CShiftJisConverter() : m_cd(iconv_open("UTF-8", "CP932")) {}
-    ~CShiftJisConverter() {
-        if (m_cd != reinterpret_cast<iconv_t>(-1)) iconv_close(m_cd);
-    }
-    CShiftJisConverter(const CShiftJisConverter&) = delete;
-    CShiftJisConverter& operator=(const CShiftJisConverter&) = delete;
-
-    // Converts text into out. A byte that does not convert becomes "?", unless strict,
-    // where it makes the conversion fail. True on failure.
-    bool Convert(std::string_view text, bool strict, std::string& out) {
-        out.clear();
-        if (m_cd == reinterpret_cast<iconv_t>(-1)) {
-            // No converter on this system: ASCII still reads right.
-            for (char c : text) {
-                if (static_cast<unsigned char>(c) >= 0x80 && strict) return true;
-                out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
-            }
-            return false;
+// Converts text into out. A byte that does not convert becomes "?" and the
+// scan goes on with the next byte, unless strict, where it makes the
+// conversion fail. True on failure.
+bool ConvertShiftJis(std::string_view text, bool strict, std::string& out) {
+    // One converter per thread: opening a converter costs far more than using
+    // one, and a converter carries state, so threads must not share it.
+    thread_local CIconvConverter converter("UTF-8", "CP932");
+    out.clear();
+    if (!converter.IsOpen()) {
+        // No converter on this system: ASCII still reads right.
+        for (char c : text) {
+            if (static_cast<unsigned char>(c) >= 0x80 && strict) return true;
+            out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
         }
-        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        out.resize(text.size() * 3 + 4);
-        char* in = const_cast<char*>(text.data());
-        size_t inLeft = text.size();
-        size_t written = 0;
-        while (inLeft > 0) {
-            char* outPtr = out.data() + written;
-            size_t outLeft = out.size() - written;
-            size_t result = iconv(m_cd, &in, &inLeft, &outPtr, &outLeft);
-            written = out.size() - outLeft;
-            if (result != static_cast<size_t>(-1)) break;
-            if (errno == E2BIG) {
-                out.resize(out.size() * 2);
-                continue;
-            }
-            // An invalid, unmappable or cut-off byte becomes "?" and the scan goes on
-            // with the next byte, so every error consumes input and the loop ends.
-            if (strict) return true;
-            if (out.size() - written < 1) out.resize(out.size() * 2);
-            out[written++] = '?';
-            ++in;
-            --inLeft;
-            iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
-        }
-        out.resize(written);
         return false;
     }
-
-private:
-    iconv_t m_cd;
-};
-
-CShiftJisConverter& ThreadConverter() {
-    thread_local CShiftJisConverter converter;
-    return converter;
+    // Every failure consumes a byte, so the loop ends.
+    while (converter.ConvertSome(text, out) != CIconvConverter::EStop::Done) {
+        if (strict) return true;
+        out += '?';
+        text.remove_prefix(1);
+    }
+    return false;
 }
 
 }  // namespace
 
 std::string ShiftJisToUtf8(std::string_view text) {
     std::string out;
-    ThreadConverter().Convert(text, false, out);
+    ConvertShiftJis(text, false, out);
     return out;
 }
 
 bool ShiftJisToUtf8Exactly(std::string_view text, std::string& out) {
     std::string converted;
-    if (ThreadConverter().Convert(text, true, converted)) return true;
+    if (ConvertShiftJis(text, true, converted)) return true;
     out = std::move(converted);
     return false;
 }
