@@ -250,4 +250,28 @@ void CFontProperty::deserialize(CSerializer& serializer)
     record(*this, serializer, version);
 }
 
+void FontInit(const CFontProperty& defaults, CFontProperty& current, CFontStack& stack)
+{
+    current = defaults;
+    stack.assign(1, defaults);
+}
+
+void FontPush(const std::map<std::string, std::string>& params, CFontProperty& current, CFontStack& stack)
+{
+    CFontProperty next = current;
+    next.applyParameters(params);
+    current = next;
+    auto it = params.find("stack");
+    if (stack.empty() || it == params.end() || it->second != "0") stack.push_back(std::move(next));
+    else stack.back() = std::move(next);
+}
+
+bool FontPop(CFontProperty& current, CFontStack& stack)
+{
+    if (stack.size() < 2) return true;
+    stack.pop_back();
+    current = stack.back();
+    return false;
+}
+
 }  // namespace quorvel

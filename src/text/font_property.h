@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "save/serializer.h"
 
@@ -73,5 +74,17 @@ public:
     uint8_t vertical = 0;
     uint8_t hung = 1;
 };
+
+// A message layer's stack of property sets, so that font and /font nest.
+using CFontStack = std::vector<CFontProperty>;
+
+// fontinit: the layer's current set and its only stack entry become the defaults.
+void FontInit(const CFontProperty& defaults, CFontProperty& current, CFontStack& stack);
+// font: a copy of the current set takes params and becomes current; it is
+// pushed, or with "stack" exactly "0" on a non-empty stack replaces the top.
+void FontPush(const std::map<std::string, std::string>& params, CFontProperty& current, CFontStack& stack);
+// /font: pops and makes the new top current. True, with nothing changed,
+// when there is no pair to close (fewer than two entries).
+bool FontPop(CFontProperty& current, CFontStack& stack);
 
 }  // namespace quorvel

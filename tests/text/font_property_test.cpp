@@ -100,5 +100,43 @@ TEST(FontProperty, SaveRecordRoundTrip)
     EXPECT_FLOAT_EQ(q.alpha, 200.0f / 255.0f);  // internal units are saved
 }
 
+TEST(FontStack, FontTagsNest)
+{
+    CFontProperty defaults, current;
+    CFontStack stack;
+    FontInit(defaults, current, stack);
+    FontPush({{"size", "30"}}, current, stack);
+    FontPush({{"color", "ff0000"}}, current, stack);
+    EXPECT_EQ(current.size, 30);  // the copy keeps what the outer tag set
+    EXPECT_EQ(current.color, 0xFF0000u);
+    EXPECT_FALSE(FontPop(current, stack));
+    EXPECT_EQ(current.color, 0xFFFFFFu);
+    EXPECT_EQ(current.size, 30);
+    EXPECT_FALSE(FontPop(current, stack));
+    EXPECT_EQ(current.size, 24);
+    // The third closing tag has no pair: nothing changes.
+    current.size = 99;
+    EXPECT_TRUE(FontPop(current, stack));
+    EXPECT_EQ(current.size, 99);
+    EXPECT_EQ(stack.size(), 1u);
+}
+
+TEST(FontStack, StackZeroReplacesTheTop)
+{
+    CFontProperty defaults, current;
+    CFontStack stack;
+    FontInit(defaults, current, stack);
+    FontPush({{"size", "12"}, {"stack", "0"}}, current, stack);
+    ASSERT_EQ(stack.size(), 1u);
+    EXPECT_EQ(stack.back().size, 12);
+    EXPECT_TRUE(FontPop(current, stack));
+    // On an empty stack the set is pushed whatever stack says.
+    CFontStack empty;
+    FontPush({{"stack", "0"}}, current, empty);
+    EXPECT_EQ(empty.size(), 1u);
+    FontPush({{"stack", ""}}, current, empty);
+    EXPECT_EQ(empty.size(), 2u);
+}
+
 }  // namespace
 }  // namespace quorvel
