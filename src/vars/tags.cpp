@@ -11,6 +11,7 @@
 #include "app/quorvel.h"
 #include "fs/pack_file.h"
 #include "layer/stage.h"
+#include "platform/font_list.h"
 #include "platform/platform.h"
 #include "script/script_block.h"
 #include "vars/charset_conversion.h"
@@ -289,6 +290,22 @@ void GetLayerInfo(const CCall& call)
     call.variables.setInt(call.name + ".size", index);
 }
 
+// The installed fonts that can show Japanese, by family name. Linux has no
+// vertical-writing families (Windows names them with a leading at sign), so
+// with vertical on the list is empty.
+void GetFont(const CCall& call)
+{
+    int32_t count = 0;
+    if (!call.Flag("vertical")) {
+        const bool monospace = call.Flag("monospace");
+        for (const platform::InstalledFontFamily& font : platform::ListJapaneseFontFamilies()) {
+            if ((monospace && !font.monospace) || font.family.front() == '@') continue;
+            call.variables.setString(call.name + "." + std::to_string(count++), font.family);
+        }
+    }
+    call.variables.setInt(call.name + ".size", count);
+}
+
 using Function = void (*)(const CCall& call);
 
 // The functions of this engine's subsystems so far; the encoding, screen,
@@ -325,6 +342,7 @@ const std::unordered_map<std::string_view, Function>& Functions()
         {"file_exist", FileExist},
         {"file_update_time", FileUpdateTime},
         {"file_crc", FileCrc},
+        {"get_font", GetFont},
     };
     return table;
 }
