@@ -133,6 +133,12 @@ TEST_F(TextLayerTest, HeadProhibitedCharacters)
         // Without hanging the last character comes down with it.
         {"pulling", false, "あいうえお。か",
          {{0, 0, 0}, {0, 10, 0}, {0, 20, 0}, {0, 30, 0}, {1, 0, kLine}, {1, 10, kLine}, {1, 20, kLine}}},
+        // A pulled character that may not begin a line pulls the one before it.
+        {"pulling twice", false, "あいうえ。。",
+         {{0, 0, 0}, {0, 10, 0}, {0, 20, 0}, {1, 0, kLine}, {1, 10, kLine}, {1, 20, kLine}}},
+        // Only one character hangs: a second one pulls the hanging one down.
+        {"hanging once", true, "あいうえお。。",
+         {{0, 0, 0}, {0, 10, 0}, {0, 20, 0}, {0, 30, 0}, {1, 0, kLine}, {1, 10, kLine}, {1, 20, kLine}}},
         // After a line feed "。" may begin a line.
         {"after a line feed", true, "あ\n。", {{0, 0, 0}, {1, 0, kLine}}},
         // "「" must not end a line: it goes down with the character that wrapped.
