@@ -116,6 +116,12 @@ bool CSystemFont::open(const std::string& face, int32_t charset, uint8_t size, b
             m_strikeoutSize = m_underlineSize;
             m_strikeoutPosition = m_ascent - int32_t(std::lround(em * 0.3));
         }
+        // The cell is only size rows tall and a line below it would never be
+        // drawn; the font's underline often lies in the descent beyond it.
+        m_underlineSize = std::min<int32_t>(m_underlineSize, size);
+        m_underlinePosition = std::clamp<int32_t>(m_underlinePosition, 0, size - m_underlineSize);
+        m_strikeoutSize = std::min<int32_t>(m_strikeoutSize, size);
+        m_strikeoutPosition = std::clamp<int32_t>(m_strikeoutPosition, 0, size - m_strikeoutSize);
         m_size = size;
     }
     return false;

@@ -46,8 +46,9 @@ TEST(FreeTypeFont, IpaGothicMetricsAtTwentyFourPixels)
     EXPECT_LE(hiragana.originY + hiragana.pixelHeight, hiragana.cellHeight);
     const uint8_t* end = hiragana.pixels + hiragana.pitch * hiragana.pixelHeight;
     EXPECT_EQ(*std::max_element(hiragana.pixels, end), 255);
-    // The underline lies below the baseline, inside the cell.
+    // The underline lies below the baseline, inside the cell, where it is drawn.
     EXPECT_GT(font.getUnderlinePosition(), font.getAscent());
+    EXPECT_LE(font.getUnderlinePosition() + font.getUnderlineSize(), 24);
     EXPECT_LT(font.getStrikeoutPosition(), font.getAscent());
 }
 
