@@ -308,9 +308,9 @@ void GetFont(const CCall& call)
 
 using Function = void (*)(const CCall& call);
 
-// The functions of this engine's subsystems so far; the encoding, screen,
-// layer, message, backlog, sound and font queries join them with their
-// subsystems. A name that is not here does nothing.
+// The functions of this engine's subsystems so far; the message, backlog,
+// sound and font queries join them with their subsystems. A name that is not
+// here does nothing.
 const std::unordered_map<std::string_view, Function>& Functions()
 {
     static const std::unordered_map<std::string_view, Function> table = {
