@@ -47,6 +47,14 @@ float emptyLineThickness(const CFontProperty& p)
            p.spacebottom + p.decorationThickness();
 }
 
+// Blocks of a line other than its indent. A line is never robbed of its
+// last text block: a line of only an indent would wrap into another such
+// line, over and over, until the page overflowed and dropped the text.
+size_t textBlocks(const CTextLayer::COneLine& line)
+{
+    return line.blocks.size() - (!line.blocks.empty() && line.blocks[0]->isIndent ? 1 : 0);
+}
+
 void removeLastBlock(CTextLayer::COneLine& line)
 {
     auto block = line.blocks.back();
@@ -479,7 +487,7 @@ bool CTextLayer::placeBlock(std::shared_ptr<COneBlock> block)
         // A character that must not end a line goes down with the one that
         // did not fit.
         std::vector<std::shared_ptr<COneBlock>> kept;
-        while (line.blocks.size() >= 2 && (line.blocks.back()->flags & COneBlock::kFootProhibited)) {
+        while (textBlocks(line) >= 2 && (line.blocks.back()->flags & COneBlock::kFootProhibited)) {
             kept.insert(kept.begin(), line.blocks.back());
             removeLastBlock(line);
         }
@@ -504,10 +512,17 @@ bool CTextLayer::placeBlock(std::shared_ptr<COneBlock> block)
                 m_closeStack.pop_back();
             }
         }
-        kept.push_back(std::move(block));
-        bool overflow = false;
-        for (auto& b : kept) overflow = placeBlock(b);
-        return overflow;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            if (!placeBlock(kept[i])) continue;
+            // Placed text is never dropped by an overflow: what no longer
+            // fits goes back where it was, and the page ends.
+            const float before = line.thickness;
+            for (size_t j = i; j < kept.size(); ++j) appendToLine(line, kept[j]);
+            finishLine(line);
+            m_usedHeight += line.thickness - before;
+            return true;
+        }
+        return placeBlock(std::move(block));
     }
 
     if (m_usedHeight + block->thickness > h) return true;
@@ -522,12 +537,17 @@ bool CTextLayer::placeBlock(std::shared_ptr<COneBlock> block)
             m_usedHeight += previous.thickness - before;
             return false;
         }
-        if (previous.blocks.size() >= 2) {
+        if (textBlocks(previous) >= 2) {
             // The last character of the line before comes down to lead this line.
             m_pulling = true;
             auto pulled = previous.blocks.back();
             removeLastBlock(previous);
-            placeBlock(pulled);
+            if (placeBlock(pulled)) {
+                appendToLine(previous, pulled);
+                finishLine(previous);
+                m_usedHeight += previous.thickness - before;
+                return true;
+            }
             finishLine(previous);
             m_usedHeight += previous.thickness - before;
             return placeBlock(std::move(block));

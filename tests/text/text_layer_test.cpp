@@ -177,6 +177,17 @@ TEST_F(TextLayerTest, BracketIndentHoldsAcrossLines)
     EXPECT_TRUE(layer->indentStack().empty());
 }
 
+TEST_F(TextLayerTest, AnIndentedBracketIsNotKeptFromItsOnlyLine)
+{
+    // Line 1 holds the indent and "「" only; "abc" does not fit behind it.
+    // Taking the bracket down would leave a line of only the indent, again
+    // and again, until the page overflowed.
+    layer->property().width = 30;
+    layer->setIndent({{"「", "」"}}, 0, false);
+    EXPECT_EQ(layer->addText("「ああ「abc"), 6);
+    EXPECT_EQ(places(), (std::vector<Place>{{0, 0, 0}, {0, 10, 0}, {0, 20, 0}, {1, 10, kLine}, {2, 10, 2 * kLine}}));
+}
+
 TEST_F(TextLayerTest, IndentRangeAndPageCarryOver)
 {
     // With range 1 a bracket that is not the first character opens nothing.

@@ -1,0 +1,63 @@
+// Fuzzes message-layer layout with arbitrary script text: the first bytes
+// choose the charset and the text area, the rest is text, part of it with
+// ruby. Checks that adding stops inside the text and the line counts agree.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "text/text_layer.h"
+
+namespace {
+
+// Every character a box: half its size wide below code 0x100, else its size.
+class CBoxFont : public quorvel::CFont {
+public:
+    bool open(const std::string&, int32_t, uint8_t size, bool, bool, bool) override
+    {
+        m_size = size;
+        return false;
+    }
+    bool getGlyph(uint32_t code, quorvel::CGlyph& glyph) override
+    {
+        glyph = quorvel::CGlyph{};
+        glyph.advance = code < 0x100 ? m_size / 2 : m_size;
+        glyph.cellHeight = m_size;
+        return false;
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace quorvel;
+    if (size < 6) return 0;
+    auto renderer = std::make_shared<CFontRenderer>(std::vector<std::shared_ptr<CFont>>{std::make_shared<CBoxFont>()});
+    CTextLayer layer(renderer);
+    layer.setCharset(data[0] % 3);
+    CFontProperty& p = layer.property();
+    p.face = p.rubyface = "fuzz box";
+    p.size = data[1] % 40;
+    p.rubysize = data[2] % 12;
+    p.width = static_cast<float>(data[3]);
+    p.height = static_cast<float>(data[4]) * 2;
+    p.hung = data[5] & 1;
+    p.align = (data[5] >> 1) % 4;
+    p.vertical = (data[5] >> 3) & 1;
+    if (data[5] & 0x10) layer.setIndent({{"(", ")"}, {"[", "]"}}, (data[5] >> 5) % 3, data[5] & 0x80);
+    const std::string text(reinterpret_cast<const char*>(data) + 6, size - 6);
+    const size_t half = text.size() / 2;
+    size_t stop = 0;
+    if (layer.addText(text.substr(0, half), stop) == -2) layer.clearTextNow();
+    if (stop > half) std::abort();
+    layer.addUnit(text.substr(half, 3), text.substr(half + std::min<size_t>(3, text.size() - half)));
+    layer.addText(text.substr(half), stop);
+    if (stop > text.size() - half) std::abort();
+    int32_t chars = 0;
+    for (const auto& line : layer.lines()) chars += line->charCount;
+    if (chars != layer.charCount()) std::abort();
+    layer.layout();
+    return 0;
+}
