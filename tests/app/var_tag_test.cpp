@@ -228,12 +228,11 @@ TEST_F(VarTagTest, DateAndUnixTimeAreNow)
 TEST_F(VarTagTest, UnknownFunctionsDoNothing)
 {
     Run("[var name=f.w system=get_sound_info]\n"
-        "[var name=f.e system=convert_encoding source=a from=utf8 to=utf8]\n"
         "[var name=f.x system=no_such_thing]\n"
         "[var name=f.y]\n"
         "[var name=f.i system=implode]\n"
         "[var name=f.s system=explode]\n");
-    for (const char* name : {"f.w", "f.e", "f.x", "f.y", "f.i", "f.s", "f.s.size"}) EXPECT_FALSE(Exists(name)) << name;
+    for (const char* name : {"f.w", "f.x", "f.y", "f.i", "f.s", "f.s.size"}) EXPECT_FALSE(Exists(name)) << name;
     EXPECT_TRUE(m_log.empty());
 }
 
