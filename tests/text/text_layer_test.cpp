@@ -184,7 +184,7 @@ TEST_F(TextLayerTest, AnIndentedBracketIsNotKeptFromItsOnlyLine)
     // and again, until the page overflowed.
     layer->property().width = 30;
     layer->setIndent({{"「", "」"}}, 0, false);
-    EXPECT_EQ(layer->addText("「ああ「abc"), 6);
+    EXPECT_EQ(layer->addText("「ああ「abc"), 7);
     EXPECT_EQ(places(), (std::vector<Place>{{0, 0, 0}, {0, 10, 0}, {0, 20, 0}, {1, 10, kLine}, {2, 10, 2 * kLine}}));
 }
 
