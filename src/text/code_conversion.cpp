@@ -2,23 +2,21 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "vars/charset_conversion.h"
 
 namespace quorvel::text {
 
 uint32_t ShiftJisCodeToUtf16(uint32_t code)
 {
     if (code < 0x80) return code;
-    if (code >= 0xA1 && code <= 0xDF) return 0xFF61 + (code - 0xA1);  // half-width katakana
-    if (code < 0x100 || code > 0xFFFF) return 0;
-    // The conversion table lives behind the platform's Shift_JIS converter;
-    // one character at a time is enough for glyphs that are made once.
+    if (code > 0xFFFF) return 0;
+    // One character at a time through the code page 932 table; glyphs are
+    // made once, so the string round trip costs nothing that matters.
     const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-    std::string utf8 = platform::ShiftJisToUtf8(std::string_view(bytes, 2));
-    if (utf8.empty() || utf8 == "?") return 0;
-    size_t length = 0;
-    uint32_t unit = Utf8ToUtf16Unit(utf8, &length);
-    return length == utf8.size() ? unit : 0;
+    std::string_view text = code < 0x100 ? std::string_view(bytes + 1, 1) : std::string_view(bytes, 2);
+    std::u16string unit = charset::ShiftJisToUtf16(text);
+    if (unit.size() != 1 || unit[0] == u'?') return 0;
+    return unit[0];
 }
 
 uint32_t Utf8ToUtf16Unit(std::string_view text, size_t* length)
@@ -59,16 +57,14 @@ uint32_t Utf8ToUtf16Unit(std::string_view text, size_t* length)
 uint32_t EucJpCodeToShiftJis(uint32_t code)
 {
     if (code < 0x80) return code;
-    uint32_t lead = code >> 8, trail = code & 0xFF;
-    if (lead == 0x8E) return trail >= 0xA1 && trail <= 0xDF ? trail : 0;  // half-width katakana
-    if (lead < 0xA1 || lead > 0xFE || trail < 0xA1 || trail > 0xFE) return 0;
-    // Through the JIS row and cell: two rows share one Shift_JIS lead byte.
-    uint32_t row = lead - 0xA0, cell = trail - 0xA0;
-    uint32_t sjisLead = (row + 1) / 2 + (row <= 62 ? 0x80 : 0xC0);
-    uint32_t sjisTrail;
-    if (row % 2) sjisTrail = cell + (cell <= 63 ? 0x3F : 0x40);
-    else sjisTrail = cell + 0x9E;
-    return sjisLead * 256 + sjisTrail;
+    if (code > 0xFFFF) return 0;
+    const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    std::string_view text = code < 0x100 ? std::string_view(bytes + 1, 1) : std::string_view(bytes, 2);
+    std::string sjis = charset::EucJpToShiftJis(text);
+    if (sjis.empty() || sjis == "?") return 0;
+    if (sjis.size() == 1) return static_cast<uint8_t>(sjis[0]);
+    if (sjis.size() != 2) return 0;
+    return static_cast<uint8_t>(sjis[0]) * 256u + static_cast<uint8_t>(sjis[1]);
 }
 
 }  // namespace quorvel::text

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "glyph_fixtures.h"
+#include "text/code_conversion.h"
 #include "text/font_renderer.h"
 
 namespace quorvel {
@@ -220,6 +221,24 @@ TEST(FontRendererHash, KeysThatDifferInOneFieldHashApart)
     changed = key;
     std::swap(changed.colour, changed.shadowColour);
     EXPECT_NE(CFontRenderer::Hash(changed), base);
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+TEST(GlyphCodes, ScriptCodesReachFontCodes)
+{
+    EXPECT_EQ(text::ShiftJisCodeToUtf16(0x82A0), 0x3042u);  // あ
+    EXPECT_EQ(text::ShiftJisCodeToUtf16(0x8140), 0x3000u);  // the full-width space
+    EXPECT_EQ(text::ShiftJisCodeToUtf16(0xB1), 0xFF71u);    // half-width ｱ
+    EXPECT_EQ(text::ShiftJisCodeToUtf16('A'), uint32_t('A'));
+    EXPECT_EQ(text::ShiftJisCodeToUtf16(0x85A0), 0u);       // unassigned
+    EXPECT_EQ(text::EucJpCodeToShiftJis(0xA4A2), 0x82A0u);
+    EXPECT_EQ(text::EucJpCodeToShiftJis(0xA1A1), 0x8140u);
+    EXPECT_EQ(text::EucJpCodeToShiftJis(0x8EB1), 0xB1u);
 }
 
 }  // namespace
