@@ -185,6 +185,47 @@ void CopyTranslated(const Plan& plan, CSurface& out)
     }
 }
 
+// The same copy row by row, without a function call per pixel: a rule
+// transition copies the whole game-sized picture with its mask every frame.
+void CopyTranslatedFast(const Plan& plan, CSurface& out)
+{
+    if (plan.format == 0) {
+        CopyTranslated(plan, out);
+        return;
+    }
+    const int32_t sx0 = plan.left - plan.originX;
+    const int32_t width = plan.outWidth;
+    const uint32_t fill = plan.format == 1 ? 0xFF000000u : 0;
+    for (int32_t y = 0; y < plan.outHeight; ++y) {
+        uint8_t* row = out.getRow(y);
+        const int32_t sy = plan.top + y - plan.originY;
+        const uint8_t* from = plan.pixels + sy * plan.pitch + static_cast<ptrdiff_t>(sx0) * 4;
+        if (!plan.mask) {
+            if (!fill) {
+                std::memcpy(row, from, static_cast<size_t>(width) * 4);
+                continue;
+            }
+            for (int32_t x = 0; x < width; ++x) {
+                uint32_t value;
+                std::memcpy(&value, from + x * 4, 4);
+                value |= fill;
+                std::memcpy(row + x * 4, &value, 4);
+            }
+            continue;
+        }
+        const uint8_t* mask = plan.mask + sy * plan.maskPitch + static_cast<ptrdiff_t>(sx0) * plan.maskStride;
+        const int32_t stride = plan.maskStride;
+        for (int32_t x = 0; x < width; ++x) {
+            uint32_t value;
+            std::memcpy(&value, from + x * 4, 4);
+            value |= fill;
+            const uint32_t alpha = (value >> 24) * (uint32_t{mask[x * stride]} + 1) >> 8;
+            value = (value & 0x00FFFFFFu) | (alpha << 24);
+            std::memcpy(row + x * 4, &value, 4);
+        }
+    }
+}
+
 // The resampling rule for one position p (16.16, pixel-centre coordinates).
 uint32_t Sample(const Plan& plan, int64_t u, int64_t v)
 {
@@ -423,7 +464,7 @@ bool Build(ISurface& image, ISurface* mask, const CRectF& clip, const CMatrix2D&
     Plan plan;
     if (MakePlan(image, mask, clip, world, targetWidth, targetHeight, plan)) return true;
     if (Allocate(plan, out)) return true;
-    if (plan.translation) CopyTranslated(plan, out);
+    if (plan.translation) Fast ? CopyTranslatedFast(plan, out) : CopyTranslated(plan, out);
     else if (Fast) ResampleFast(plan, out);
     else ResampleReference(plan, out);
     outX = plan.left;

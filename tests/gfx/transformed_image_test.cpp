@@ -248,6 +248,7 @@ int Mismatches(int rounds, uint32_t seed)
         const float ca = std::cos(angle), sa = std::sin(angle);
         CMatrix2D world(ca * sx, -sa * sy + shear, uniform(-20, 80), sa * sx, ca * sy, uniform(-20, 80));
         if (random() % 6 == 0) world = CMatrix2D(sx, 0, uniform(-20, 80), 0, sy, uniform(-20, 80));
+        else if (random() % 5 == 0) world = CMatrix2D(1, 0, uniform(-20, 80), 0, 1, uniform(-20, 80));
         CSurface fast, reference;
         int fx = 0, fy = 0, rx = 0, ry = 0;
         const bool fastFailed = BuildTransformedImage(image, masked ? &mask : nullptr, clip, world, 64, 48, fast, fx, fy);
