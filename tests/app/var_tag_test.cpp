@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -384,6 +385,76 @@ TEST_F(VarTagTest, ClearCacheReadsArchivesAfresh)
     EXPECT_EQ(Var("f.fresh"), "1");
     EXPECT_EQ(ReadFile(m_game / "out/second.txt"), "2");
     EXPECT_TRUE(m_log.empty());
+}
+
+// The character-set conversions.
+TEST_F(VarTagTest, ConversionsStoreTheirResult)
+{
+    // あ in each set, written into the script as raw bytes.
+    Run("[var name=f.sjis data=\"\x82\xA0\"]\n"
+        "[var name=f.utf8 system=to_utf8 source=$f.sjis]\n"
+        "[var name=f.back system=to_sjis source=$f.utf8]\n"
+        "[var name=f.lost system=to_sjis source=\"e\xC3\xA9\xEE\x80\x80!\"]\n"
+        "[var name=f.euc system=convert_encoding source=$f.utf8 from=utf8 to=euc]\n"
+        "[var name=f.jis system=convert_encoding source=\"a\x82\xA0" "a\" from=sjis to=jis]\n"
+        "[var name=f.ref system=character_reference_to_utf8 source=\"&#x41;B&#65x\"]\n");
+    EXPECT_EQ(Var("f.utf8"), "\xE3\x81\x82");
+    EXPECT_EQ(Var("f.back"), "\x82\xA0");
+    EXPECT_EQ(Var("f.lost"), "e?!");
+    EXPECT_EQ(Var("f.euc"), "\xA4\xA2");
+    EXPECT_EQ(Var("f.jis"), "a\x1B$B\x24\x22\x1B(Ba");
+    EXPECT_EQ(Var("f.ref"), "ABA");
+    EXPECT_TRUE(m_log.empty());
+}
+
+TEST_F(VarTagTest, ConvertEncodingChecksItsNamesInOrder)
+{
+    Run("[var name=f.e data=keep]\n"
+        "[var name=f.e system=convert_encoding source=a from=sjis]\n"
+        "[var name=f.e system=convert_encoding source=a from=latin1 to=nope]\n"
+        "[var name=f.e system=convert_encoding source=a from=utf8 to=utf8]\n"
+        "[var name=f.e system=convert_encoding source=a from=euc to=ascii]\n");
+    EXPECT_EQ(Var("f.e"), "keep");
+    const std::vector<std::pair<int, std::string>> expected = {
+        {2, "変換元文字コード(from)または変換先文字コード(to)の指定がありません。"},
+        {3, "変換元文字コード(from)に未知の文字コードが指定されています。"},
+        {4, "変換先文字コード(to)に未知の文字コードが指定されています。"},
+        {5, "変換先文字コード(to)に未知の文字コードが指定されています。"},
+    };
+    ASSERT_EQ(m_log.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const std::string& line = m_log[i];
+        EXPECT_EQ(line.rfind("main.iet(" + std::to_string(expected[i].first) + "): [var ", 0), 0u) << line;
+        EXPECT_NE(line.find("] " + expected[i].second + "\n"), std::string::npos) << line;
+    }
+}
+
+// get_font: the installed Japanese families as an array.
+TEST_F(VarTagTest, ListsJapaneseFamiliesOnceAndNarrowsToFixedPitch)
+{
+    Run("[var name=f.all system=get_font]\n"
+        "[var name=f.mono system=get_font monospace=1]\n"
+        "[var name=f.vert system=get_font vertical=1]\n"
+        "[var name=f.plain system=get_font vertical=0]\n");
+    auto names = [&](const std::string& array) {
+        std::vector<std::string> list;
+        for (int i = 0; i < m_engine->Variables().getInt(array + ".size"); ++i)
+            list.push_back(Var(array + "." + std::to_string(i)));
+        return list;
+    };
+    const std::vector<std::string> all = names("f.all");
+    const std::set<std::string> unique(all.begin(), all.end());
+    EXPECT_EQ(unique.size(), all.size());
+    for (const char* family : {"IPAGothic", "IPAMincho", "IPAPGothic", "IPAPMincho"})
+        EXPECT_EQ(unique.count(family), 1u) << family;
+    EXPECT_EQ(unique.count("DejaVu Sans"), 0u);  // installed, but without Japanese
+    const std::vector<std::string> mono = names("f.mono");
+    const std::set<std::string> fixed(mono.begin(), mono.end());
+    EXPECT_EQ(fixed.count("IPAGothic"), 1u);
+    EXPECT_EQ(fixed.count("IPAPGothic"), 0u);
+    EXPECT_TRUE(Exists("f.vert.size"));
+    EXPECT_EQ(m_engine->Variables().getInt("f.vert.size"), 0);
+    EXPECT_EQ(names("f.plain"), all);
 }
 
 }  // namespace
