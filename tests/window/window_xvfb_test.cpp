@@ -76,6 +76,23 @@ TEST_F(WindowUnderXvfb, AltReturnSwitchesToFullScreenAndBackWithoutAdvancing)
     EXPECT_EQ(result.out.find("advanced"), std::string::npos) << result.out;
 }
 
+TEST_F(WindowUnderXvfb, TheCaptionNamesTheWindowAndTheCloseButtonEndsTheGame)
+{
+    if (!Installed("python3")) GTEST_SKIP() << "python3 is not installed (scripts/install-deps installs it)";
+    WriteFile(m_game / "main.iet", "[caption data=\"Quorvel window test\"]\n@\n[debugprint data=advanced]\n");
+    const CommandResult result = RunUnderXvfb(
+        m_game.path(),
+        // The caption is set by the first frame: wait for it, then close.
+        "for i in $(seq 50); do N=$(xdotool getwindowname $W 2>/dev/null); "
+        "[ \"$N\" = \"Quorvel window test\" ] && break; sleep 0.1; done\n"
+        "echo \"name=$N\"\n"
+        "python3 '" + SourcePath("tests/window/tools/close_window.py") + "' $W\n");
+    EXPECT_NE(result.out.find("name=Quorvel window test\n"), std::string::npos) << result.out << result.err;
+    EXPECT_EQ(result.out.find("running"), std::string::npos) << "the close button did not end the game\n" << result.out;
+    EXPECT_NE(result.out.find("exit=0"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("advanced"), std::string::npos) << result.out;
+}
+
 // Reads a window dump of the X server (xwd's format: a big-endian header, a
 // colour map, then rows of 32-bit pixels) and answers the pixel at x, y as
 // 0xRRGGBB, or -1 when the dump is not of that form.
