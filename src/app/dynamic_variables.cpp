@@ -61,4 +61,16 @@ CDynamicVariables::StringMap CDynamicVariables::GetStringMap(const std::string& 
     return value ? *value : StringMap();
 }
 
+CDynamicVariables::Type CDynamicVariables::TypeOf(const std::string& key) const
+{
+    auto it = m_values.find(key);
+    if (it == m_values.end()) return Type::None;
+    switch (it->second.index()) {
+        case 0: return Type::Int;
+        case 1: return Type::Bool;
+        case 2: return Type::String;
+        default: return Type::StringMap;
+    }
+}
+
 }  // namespace quorvel

@@ -36,6 +36,9 @@ public:
     StringMap GetStringMap(const std::string& key) const;
 
     bool Has(const std::string& key) const { return m_values.count(key) != 0; }
+    // The type stored under key, so that text can be stored as what the key holds.
+    enum class Type { None, Int, Bool, String, StringMap };
+    Type TypeOf(const std::string& key) const;
 
 private:
     using Value = std::variant<int32_t, bool, std::string, StringMap>;

@@ -26,11 +26,13 @@ CEngineHarness::CEngineHarness(const std::string& gameFolder, const std::map<std
     LoadConfiguration(store);
     store.SetInt("ini.DebugMode", 1);
     store.SetInt("ini.DebugLevel", 1);
+    // Each setting is stored as the type its key holds ("16" for ini.Width is a number).
     for (const auto& [key, value] : settings) {
-        if (key == "ini.DebugMode" || key == "ini.DebugLevel")
-            store.SetInt(key, std::atoi(value.c_str()));
-        else
-            store.SetString(key, value);
+        switch (store.TypeOf(key)) {
+            case CDynamicVariables::Type::Int: store.SetInt(key, std::atoi(value.c_str())); break;
+            case CDynamicVariables::Type::Bool: store.SetBool(key, value == "true" || value == "1"); break;
+            default: store.SetString(key, value); break;
+        }
     }
     m_engine = std::make_unique<CQuorvel>();
     // Roles and keys come from the test, not from the devices.
