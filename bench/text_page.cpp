@@ -1,0 +1,167 @@
+// A full page of a message layer: 400 body characters of Japanese prose with
+// a ruby block about every twentieth unit, in the installed Gothic font at 24
+// pixels, added, laid out and drawn into a 1280 x 720 software frame. Cold
+// rasterises every glyph of the page again (a new scene in a new font);
+// warm finds them in the shared cache, as every later page of a game does.
+//
+// Measured on a 2-core Debian VM (Release, run from the repository root,
+// median of 5; a page is 468 glyphs: 400 body + 68 ruby, 160 distinct):
+//   plain            cold 3.7 ms/page (125k chars/s)  warm 1.6 ms/page (290k chars/s)
+//   shadow+outline   cold 5.3 ms/page  (91k chars/s)  warm 1.5 ms/page (310k chars/s)
+// About 1.1 ms of a warm page is the font sources looking for game-data font
+// files on every switch between the body and the ruby size (the same page
+// without ruby draws warm in about 0.5 ms).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gfx/software_renderer.h"
+#include "layer/matrix_2d.h"
+#include "text/font_property.h"
+#include "text/font_renderer.h"
+#include "text/text_layer.h"
+
+namespace {
+
+using namespace quorvel;
+
+constexpr int kBodyCharacters = 400;
+// Plain characters between two ruby blocks.
+constexpr int kRunLength = 19;
+
+struct Unit {
+    std::string text;
+    std::string ruby;  // empty: a plain run, added with addText
+};
+
+struct Page {
+    std::vector<Unit> units;
+    int32_t characters = 0;  // body and ruby: every glyph the layer draws
+};
+
+size_t Utf8Length(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+std::vector<std::string> Utf8Characters(const std::string& text)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < text.size(); i += Utf8Length(static_cast<unsigned char>(text[i])))
+        out.push_back(text.substr(i, Utf8Length(static_cast<unsigned char>(text[i]))));
+    return out;
+}
+
+Page MakePage()
+{
+    static const char kProse[] =
+        "雨の匂いがまだ残る石畳を、彼女は傘も差さずに歩いていた。街灯の光が水たまりに揺れて、"
+        "遠くで電車の走る音が聞こえる。「もう帰らないの？」と私が尋ねると、彼女は少しだけ振り返り、"
+        "困ったように笑った。「帰る場所なんて、最初からなかったのかもしれない」。その声は静かで、"
+        "けれど不思議なほどはっきりと耳に届いた。古い本屋の軒先で雨宿りをしながら、私たちは昔の話をした。"
+        "夏祭りの夜に見た花火のこと、川辺で拾った青い石のこと、二人で書きかけたまま終わらなかった手紙のこと。"
+        "思い出は一つずつ灯りのように浮かんでは、また夜の中へ沈んでいった。";
+    static const char* const kRuby[][2] = {
+        {"漢字", "かんじ"}, {"物語", "ものがたり"}, {"黄昏", "たそがれ"}, {"紫陽花", "あじさい"},
+        {"硝子", "がらす"}, {"陽炎", "かげろう"},   {"時雨", "しぐれ"},   {"蜻蛉", "とんぼ"},
+        {"浴衣", "ゆかた"}, {"風鈴", "ふうりん"},   {"灯籠", "とうろう"}, {"細雪", "ささめゆき"},
+    };
+    const std::vector<std::string> prose = Utf8Characters(kProse);
+    Page page;
+    int32_t body = 0;
+    size_t next = 0, ruby = 0;
+    while (body < kBodyCharacters) {
+        Unit run;
+        for (int i = 0; i < kRunLength && body < kBodyCharacters; ++i, ++body) run.text += prose[next++ % prose.size()];
+        page.characters += static_cast<int32_t>(Utf8Characters(run.text).size());
+        page.units.push_back(std::move(run));
+        const auto& word = kRuby[ruby++ % std::size(kRuby)];
+        const int32_t base = static_cast<int32_t>(Utf8Characters(word[0]).size());
+        if (body + base > kBodyCharacters) continue;
+        page.units.push_back({word[0], word[1]});
+        body += base;
+        page.characters += base + static_cast<int32_t>(Utf8Characters(word[1]).size());
+    }
+    return page;
+}
+
+struct Scene {
+    CSoftwareRenderer frame;
+    std::unique_ptr<CTextLayer> layer;
+    Page page = MakePage();
+
+    explicit Scene(uint32_t style)
+    {
+        if (frame.initSize(1280, 720)) std::abort();
+        layer = std::make_unique<CTextLayer>(std::make_shared<CFontRenderer>(), &frame);
+        layer->setCharset(CFontRenderer::kUtf8);
+        CFontProperty& p = layer->property();
+        p.left = 90;
+        p.top = 40;
+        p.width = 1100;
+        p.height = 640;
+        p.size = 24;
+        p.rubysize = 10;
+        // A UTF-8 layer names its faces in UTF-8.
+        p.face = p.rubyface = "ＭＳ ゴシック";
+        p.color = 0xFFFFFF;
+        p.shadowcolor = 0x000000;
+        p.outlinecolor = 0x204060;
+        p.style = style;
+    }
+
+    // One page as a game shows it: the old text goes, the new text is
+    // placed, and the frame is drawn.
+    void showPage()
+    {
+        layer->clearTextNow();
+        for (const Unit& unit : page.units) {
+            // Every unit must land on the page, or the figures would be for less text.
+            const int32_t result = unit.ruby.empty() ? layer->addText(unit.text) : layer->addUnit(unit.text, unit.ruby);
+            if (result < 0) std::abort();
+        }
+        layer->layout();
+        frame.beginFrame();
+        layer->update(CMatrix2D(), 1.0f);
+        layer->draw(CMatrix2D(), 1.0f);
+        frame.present();
+        if (layer->charCount() != page.characters) std::abort();
+    }
+};
+
+void Report(benchmark::State& state, const Scene& scene)
+{
+    state.SetItemsProcessed(state.iterations() * scene.page.characters);
+    state.counters["glyphs"] = static_cast<double>(CFontRenderer::CachedGlyphs());
+}
+
+void Cold(benchmark::State& state, uint32_t style)
+{
+    Scene scene(style);
+    for (auto _ : state) {
+        state.PauseTiming();
+        CFontRenderer::ResetCaches();
+        state.ResumeTiming();
+        scene.showPage();
+    }
+    Report(state, scene);
+}
+
+void Warm(benchmark::State& state, uint32_t style)
+{
+    Scene scene(style);
+    CFontRenderer::ResetCaches();
+    scene.showPage();
+    for (auto _ : state) scene.showPage();
+    Report(state, scene);
+}
+
+BENCHMARK_CAPTURE(Cold, plain, 0u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Warm, plain, 0u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Cold, shadow_outline, uint32_t{CFontProperty::kShadow | CFontProperty::kOutline})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Warm, shadow_outline, uint32_t{CFontProperty::kShadow | CFontProperty::kOutline})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
