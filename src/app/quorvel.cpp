@@ -178,8 +178,8 @@ bool CQuorvel::Start(bool reset)
     m_currentMessageLayer.clear();
     m_messageLayerStack.clear();
 
-    // 8. (The default text properties and message-layer tables come with the
-    // text subsystem.)
+    // 8. (The default text properties and the message-layer tables are reset
+    // with the layers, in step 11.)
     m_hideAllowed = false;
     m_backlogLayerName = "backlog";
     m_backlogAllowed = false;
@@ -193,9 +193,11 @@ bool CQuorvel::Start(bool reset)
     // 10. (Sound managers come with the sound subsystem.)
     for (std::string& name : m_luaHandlers) name.clear();
 
-    // 11. A new layer tree (message layers come with the text subsystem).
+    // 11. A new layer tree; the message layers go with the old one, and the
+    // default one (empty name) and "backlog" are made afresh.
     m_stage->ResetRoot();
     m_tweenSet = {};
+    ResetMessages();
 
     // 12. Only the first start of the process writes the defaults, before the
     // shared save files can replace them, and the start-up variables after.
@@ -541,12 +543,6 @@ void CQuorvel::SetReadRecords(const std::map<std::string, std::set<int32_t>>& re
 bool CQuorvel::LuaTagFilter(const CScriptBlock&) { return false; }
 bool CQuorvel::LuaLogFilter(std::string&) { return true; }
 void CQuorvel::CallLuaHandler(LuaHandler) {}
-void CQuorvel::ShowClickWaitGlyph() {}
-void CQuorvel::RemoveClickWaitGlyph() {}
-bool CQuorvel::MessageShowingText() const { return false; }
-void CQuorvel::CompleteMessageText() {}
-bool CQuorvel::MessageTextEffectsRunning() const { return false; }
-void CQuorvel::ShowMessageLayers(bool) {}
 bool CQuorvel::EffectChannelExists(const std::string&) const { return false; }
 bool CQuorvel::EffectChannelPlaying(const std::string&) const { return false; }
 bool CQuorvel::EffectChannelStartTime(const std::string&, uint32_t&) const { return true; }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -28,6 +29,7 @@
 #include "platform/platform.h"
 #include "script/script_loader.h"
 #include "script/script_block.h"
+#include "text/message_tables.h"
 
 namespace quorvel {
 
@@ -36,6 +38,7 @@ class CStage;
 class CMainWindow;
 class CQuorvel;
 class CQuorvelVariables;
+class CTextLayer;
 
 // A tag handler. Several names may share one; a handler that must know which
 // name it runs under reads block.name. replaying is set while recorded tags
@@ -338,6 +341,36 @@ public:
 
     std::string& CurrentMessageLayer() { return m_currentMessageLayer; }
 
+    // ---- message layers (messages.cpp) -----------------------------------------
+
+    CMessageTables& Messages() { return m_messages; }
+    // The names chgmsg pushed, innermost last.
+    std::vector<std::string>& MessageLayerStack() { return m_messageLayerStack; }
+    // The message layer of that name; nullptr when the stage has none.
+    std::shared_ptr<CTextLayer> FindMessageLayer(const std::string& name);
+    // The message layer of that name, made (outside the tree, with its own
+    // glyph renderer and the default font set) when missing.
+    std::shared_ptr<CTextLayer> MessageLayer(const std::string& name);
+    // The current message layer, made when missing.
+    CTextLayer& CurrentText();
+    // Makes name the current message layer: made when missing, put into or
+    // out of the layer tree (layered; nullopt leaves that as it is), given
+    // its font stack the first time; "s.current_message_layer" follows and
+    // the click-wait glyph moves to it.
+    void SelectMessageLayer(const std::string& name, std::optional<bool> layered);
+    // Appends a tag to the current message layer's record of its page.
+    void RecordMessageTag(const CScriptBlock& block);
+    // At a wait: the current layer's new characters get their in tweens, or
+    // show at once while skipping.
+    void StartMessageInTweens();
+    // Clears the current message layer's page: its record starts again with
+    // the prohibit and indent in force, and the text goes (out tweens unless
+    // skipping).
+    void NewMessagePage();
+    // The block the runner takes next: the first inserted block, else the
+    // block at the position; nullptr at the end of the file.
+    const CScriptBlock* PeekNextBlock() const;
+
     CTweenSet& TweenSet() { return m_tweenSet; }
 
     // ---- points where later subsystems plug in ------------------------------
@@ -356,6 +389,8 @@ public:
     void CompleteMessageText();
     bool MessageTextEffectsRunning() const;
     void ShowMessageLayers(bool show);
+    // Start and reset: the message tables and layers as a new game finds them.
+    void ResetMessages();
     // Sound: whether an effect channel exists and plays, and when its sound
     // started (true when it has no start time).
     bool EffectChannelExists(const std::string& channel) const;
@@ -469,6 +504,7 @@ private:
     std::string m_currentMessageLayer;
     CTweenSet m_tweenSet;
     std::vector<std::string> m_messageLayerStack;
+    CMessageTables m_messages;
 
     // 15
     bool m_hideAllowed = false;

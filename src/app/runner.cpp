@@ -30,6 +30,8 @@ void CQuorvel::RunScript()
             return;
 
         case CCaret::STATUS_RUNNING: {
+            // The glyph of a wait goes once the script moves on.
+            if (m_messages.glyph.object) RemoveClickWaitGlyph();
             if (!m_caret.m_inserted.empty()) {
                 CScriptBlock block = std::move(m_caret.m_inserted.front());
                 m_caret.m_inserted.pop_front();

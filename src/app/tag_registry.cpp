@@ -8,6 +8,7 @@
 #include "layer/tags_tween.h"
 #include "layer/tags_event.h"
 #include "script/tags.h"
+#include "text/tags.h"
 #include "vars/tags.h"
 
 namespace quorvel {
@@ -35,9 +36,27 @@ void CQuorvel::RegisterTags()
         {"rclick", TagRclick},
         {"@", TagClickWait},
         {"wait", TagWait},
+        {"print", TagPrint},
+        {"rt", TagRt},
+        {"rp", TagRp},
+        {"scein", TagScein},
+        {"sceout", TagSceout},
+        {"fontdefault", TagFontdefault},
+        {"fontinit", TagFontinit},
+        {"font", TagFont},
+        {"/font", TagFontEnd},
+        {"scetween", TagScetween},
+        {"prohibit", TagProhibit},
+        {"indent", TagIndent},
+        {"ruby", TagRuby},
+        {"/ruby", TagRubyEnd},
+        {"chgmsg", TagChgmsg},
+        {"/chgmsg", TagChgmsgEnd},
+        {"glyph", TagGlyph},
         {"automode", TagAutoMode},
         {"skip", TagSkip},
         {"alreadyread", TagAlreadyRead},
+        {"hide", TagHide},
         {"exec", TagExec},
         {"lyc", TagLyc},
         {"lydel", TagLydel},

@@ -85,6 +85,7 @@ CStage::~CStage()
 {
     m_root.reset();
     m_extraObjects.clear();
+    m_messageLayers.clear();
 }
 
 std::shared_ptr<CQuorvelLayer> CStage::NewGroup()
@@ -115,6 +116,63 @@ void CStage::ResetRoot()
     m_root = NewGroup();
     m_layerRecords.clear();
     m_extraObjects.clear();
+    m_messageLayers.clear();
+    m_messageLayersHidden = false;
+    NoteSceneChange();
+}
+
+namespace {
+
+// The tree's node for a message layer: it draws the layer it views, and a
+// copy (the other page's) views the same layer, so text written into the
+// message layer shows on both pages. Its own properties place the view.
+class CMessageLayerView : public CDisplayObject {
+public:
+    explicit CMessageLayerView(std::shared_ptr<IDisplayObject> layer) : m_layer(std::move(layer)) {}
+
+    std::shared_ptr<IDisplayObject> clone(bool withProperties) const override
+    {
+        auto copy = std::make_shared<CMessageLayerView>(m_layer);
+        if (withProperties) copy->copyPropertiesFrom(*this);
+        return copy;
+    }
+    void onUpdate(const CMatrix2D& world, float alpha, int32_t) override { m_layer->update(world, alpha); }
+    void onDraw(const CMatrix2D& world, float alpha, int32_t) override { m_layer->draw(world, alpha); }
+    const std::shared_ptr<IDisplayObject>& viewed() const { return m_layer; }
+
+private:
+    std::shared_ptr<IDisplayObject> m_layer;
+};
+
+}  // namespace
+
+CStage::CMessageLayer* CStage::FindMessageLayer(const std::string& name)
+{
+    auto it = m_messageLayers.find(name);
+    return it == m_messageLayers.end() ? nullptr : &it->second;
+}
+
+void CStage::SetMessageLayersHidden(bool hidden)
+{
+    if (hidden == m_messageLayersHidden) return;
+    m_messageLayersHidden = hidden;
+    NoteSceneChange();
+}
+
+void CStage::SetMessageLayerLayered(const std::string& name, bool layered)
+{
+    CMessageLayer* entry = FindMessageLayer(name);
+    if (!entry || entry->layered == layered) return;
+    entry->layered = layered;
+    if (layered) {
+        m_root->setLayer(name, std::make_shared<CQuorvelLayer>(CLayerSet::kObjectWrapper, m_renderer.get(),
+                                                               std::make_shared<CMessageLayerView>(entry->object)));
+    } else if (auto node = m_root->findQuorvelLayer(name)) {
+        // Only the view of this message layer leaves; a layer a script put
+        // under the same name since then stays.
+        auto* view = dynamic_cast<CMessageLayerView*>(node->getBackObject().get());
+        if (view && view->viewed() == entry->object) m_root->setLayer(name, nullptr);
+    }
     NoteSceneChange();
 }
 
@@ -193,6 +251,8 @@ void CStage::Update()
     CLayerEventContext::CScope scope(m_events);
     m_root->update(m_fitMatrix, 1.0f);
     for (auto& [name, object] : m_extraObjects) object->update(m_fitMatrix, 1.0f);
+    for (auto& [name, entry] : m_messageLayers)
+        if (!entry.layered) entry.object->update(m_fitMatrix, 1.0f);
 }
 
 void CStage::DrawFrame()
@@ -208,6 +268,9 @@ void CStage::DrawFrame()
     // The back page shows through the transition layer above the front.
     m_transition->draw(*m_root, m_fitMatrix);
     for (auto& [name, object] : m_extraObjects) object->draw(m_fitMatrix, 1.0f);
+    if (!m_messageLayersHidden)
+        for (auto& [name, entry] : m_messageLayers)
+            if (!entry.layered) entry.object->draw(m_fitMatrix, 1.0f);
     const CMatrix2D base;
     if (m_sideLayersShown)
         for (auto& layer : m_sideLayers) layer->draw(base, 1.0f);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,9 +81,25 @@ public:
     // Forgets the records of path and of every path below it.
     void EraseLayerRecords(const std::string& path);
 
-    // Display objects drawn above the tree, in name order (the message layers
-    // and overlays come later).
+    // Display objects drawn above the tree, in name order.
     std::map<std::string, std::shared_ptr<IDisplayObject>>& ExtraObjects() { return m_extraObjects; }
+
+    // A message layer: the text object, whether it is placed in the layer tree
+    // (then the tree draws it), and the tweens of the registry acting on it.
+    struct CMessageLayer {
+        std::shared_ptr<IDisplayObject> object;
+        bool layered = false;
+        std::set<int> tweens;
+    };
+    // The message layers by name; those outside the tree are drawn above the
+    // extra objects in name order, unless hidden with the message window.
+    std::map<std::string, CMessageLayer>& MessageLayers() { return m_messageLayers; }
+    CMessageLayer* FindMessageLayer(const std::string& name);
+    bool MessageLayersHidden() const { return m_messageLayersHidden; }
+    void SetMessageLayersHidden(bool hidden);
+    // Puts the message layer into the tree under its name (a view of it, so
+    // both pages show the same text) or takes it out again.
+    void SetMessageLayerLayered(const std::string& name, bool layered);
 
     int32_t GameWidth() const { return m_gameWidth; }
     int32_t GameHeight() const { return m_gameHeight; }
@@ -128,6 +145,8 @@ private:
     CScreenshot m_screenshot;
     std::map<std::string, std::vector<CScriptBlock>> m_layerRecords;
     std::map<std::string, std::shared_ptr<IDisplayObject>> m_extraObjects;
+    std::map<std::string, CMessageLayer> m_messageLayers;
+    bool m_messageLayersHidden = false;
     CLayerEventContext m_events;
     std::shared_ptr<ISurface> m_sidePicture;
     std::shared_ptr<ILayer> m_sideLayers[2];

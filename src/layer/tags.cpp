@@ -122,8 +122,15 @@ void TagLyprop(CQuorvel& engine, const CScriptBlock& block, bool replaying)
     CStage& stage = engine.Stage();
     const std::string& path = block.Get("id");
     if (!path.empty() && path[0] == '~') {
-        // Message layers arrive with the text subsystem.
-        engine.TagError(1, block, kLayerNotFound);
+        // A message layer takes the generic properties only, and is not
+        // recorded: its own tags rebuild it.
+        CStage::CMessageLayer* message = stage.FindMessageLayer(path.substr(1));
+        if (!message) {
+            engine.TagError(1, block, kLayerNotFound);
+            return;
+        }
+        CQuorvelLayer::applyProperties(*message->object, block);
+        NoteSceneChange();
         return;
     }
     std::shared_ptr<CQuorvelLayer> layer = path == "!" ? stage.Root() : stage.Root()->findQuorvelLayer(path);

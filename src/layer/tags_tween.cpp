@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "app/ini.h"
 #include "app/quorvel.h"
@@ -28,6 +31,44 @@ std::shared_ptr<CQuorvelLayer> FindLayer(CStage& stage, const std::string& path)
     if (path == "!") return stage.Root();
     if (!path.empty() && path[0] == '~') return nullptr;
     return stage.Root()->findQuorvelLayer(path);
+}
+
+// The message layer a "~" name stands for; nullptr for any other name.
+CStage::CMessageLayer* FindMessageLayer(CStage& stage, const std::string& path)
+{
+    if (path.empty() || path[0] != '~') return nullptr;
+    return stage.FindMessageLayer(path.substr(1));
+}
+
+// What a tween acts on: a layer of the tree or a message layer.
+struct CTweenTarget {
+    std::shared_ptr<CQuorvelLayer> layer;
+    CStage::CMessageLayer* message = nullptr;
+
+    explicit operator bool() const { return layer || message; }
+    IDisplayObject& object() const { return layer ? static_cast<IDisplayObject&>(*layer) : *message->object; }
+    std::function<void(float)> setter(LayerTweenProperty property) const
+    {
+        if (layer) return LayerTweenSetter(layer, property);
+        return [object = std::weak_ptr<IDisplayObject>(message->object), property](float value) {
+            if (auto shown = object.lock()) SetLayerTweenProperty(*shown, property, value);
+        };
+    }
+    void addTween(int id) const
+    {
+        if (layer)
+            layer->addTween(id);
+        else
+            message->tweens.insert(id);
+    }
+};
+
+CTweenTarget FindTarget(CStage& stage, const std::string& path)
+{
+    CTweenTarget target;
+    target.layer = FindLayer(stage, path);
+    if (!target.layer) target.message = FindMessageLayer(stage, path);
+    return target;
 }
 
 bool Flag(const CScriptBlock& block, const char* key)
@@ -69,7 +110,7 @@ void TagLytween(CQuorvel& engine, const CScriptBlock& block, bool replaying)
 {
     CStage& stage = engine.Stage();
     const std::string& path = block.Get("id");
-    std::shared_ptr<CQuorvelLayer> layer = FindLayer(stage, path);
+    const CTweenTarget layer = FindTarget(stage, path);
     if (!layer) {
         engine.TagError(1, block, kLayerNotFound);
         return;
@@ -80,7 +121,7 @@ void TagLytween(CQuorvel& engine, const CScriptBlock& block, bool replaying)
     const double from = LayerTweenValue(property, std::atof(block.Get("from").c_str()));
     const double to = LayerTweenValue(property, std::atof(block.Get("to").c_str()));
     const int32_t duration = CIni::Atoi(block.Has("time") ? block.Get("time") : block.Get("msec"));
-    auto tween = std::make_unique<TTween<float>>(LayerTweenSetter(layer, property), from, to, duration,
+    auto tween = std::make_unique<TTween<float>>(layer.setter(property), from, to, duration,
                                                  EaseFromName(block.Get("ease")));
     tween->setDelay(CIni::Atoi(block.Get("delay")));
     int32_t repeat = 0;
@@ -117,8 +158,8 @@ void TagLytween(CQuorvel& engine, const CScriptBlock& block, bool replaying)
         set.layers.insert(path);
         set.sync = set.sync || waits;
     } else {
-        SetLayerTweenProperty(*layer, property, static_cast<float>(from));
-        layer->addTween(CTweenRegistry::Instance().add(std::move(tween)));
+        SetLayerTweenProperty(layer.object(), property, static_cast<float>(from));
+        layer.addTween(CTweenRegistry::Instance().add(std::move(tween)));
         if (waits) engine.SetStatus(CCaret::STATUS_WAIT);
     }
     if (!replaying) Record(stage, block, path, repeat, yoyo, deletes);
@@ -129,7 +170,12 @@ void TagLytweendel(CQuorvel& engine, const CScriptBlock& block, bool replaying)
     CStage& stage = engine.Stage();
     const std::string& path = block.Get("id");
     // Held here: a completion action may delete the layer while it runs.
-    if (std::shared_ptr<CQuorvelLayer> layer = FindLayer(stage, path)) layer->finishTweens();
+    if (std::shared_ptr<CQuorvelLayer> layer = FindLayer(stage, path)) {
+        layer->finishTweens();
+    } else if (CStage::CMessageLayer* message = FindMessageLayer(stage, path)) {
+        const std::set<int> tweens = std::exchange(message->tweens, {});
+        for (int id : tweens) CTweenRegistry::Instance().finish(id);
+    }
     if (replaying) return;
     auto record = stage.LayerRecords().find(path);
     if (record == stage.LayerRecords().end()) return;
@@ -152,7 +198,7 @@ void TagTweensetEnd(CQuorvel& engine, const CScriptBlock&, bool)
     const int id = CTweenRegistry::Instance().add(std::move(set.queue));
     set.queue.reset();
     for (const std::string& path : set.layers)
-        if (std::shared_ptr<CQuorvelLayer> layer = FindLayer(engine.Stage(), path)) layer->addTween(id);
+        if (const CTweenTarget layer = FindTarget(engine.Stage(), path)) layer.addTween(id);
     set.layers.clear();
     // A sync tween inside the block holds the script here, where the queue
     // starts: waiting at the lytween itself would never reach this tag.

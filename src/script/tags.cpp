@@ -140,12 +140,14 @@ void TagCallNative(CQuorvel& engine, const CScriptBlock& block, bool)
 
 void TagClickWait(CQuorvel& engine, const CScriptBlock&, bool)
 {
+    engine.StartMessageInTweens();
     engine.ShowClickWaitGlyph();
     engine.SetStatus(CCaret::STATUS_CLICK_WAIT);
 }
 
 void TagStop(CQuorvel& engine, const CScriptBlock&, bool)
 {
+    engine.StartMessageInTweens();
     engine.ShowClickWaitGlyph();
     engine.SetStatus(CCaret::STATUS_STOPPED);
     if (engine.AutoModeSettings().stopByStop) engine.SetAutoMode(false, false);
@@ -155,6 +157,8 @@ void TagWait(CQuorvel& engine, const CScriptBlock& block, bool)
 {
     const int32_t input = Int(block, "input");
     if (input == 2 && engine.IsSkipActive()) return;
+    // The text shows while the script waits.
+    engine.StartMessageInTweens();
     CCaret& caret = engine.Caret();
     if (block.Has("se")) {
         const std::string& channel = block.Get("se");

@@ -14,6 +14,8 @@
 #include "platform/font_list.h"
 #include "platform/platform.h"
 #include "script/script_block.h"
+#include "text/tags.h"
+#include "text/text_layer.h"
 #include "vars/charset_conversion.h"
 #include "vars/functions.h"
 #include "vars/quorvel_variables.h"
@@ -306,6 +308,34 @@ void GetFont(const CCall& call)
     call.variables.setInt(call.name + ".size", count);
 }
 
+void GetMessageLayerWidth(const CCall& call)
+{
+    call.variables.setInt(call.name, static_cast<int32_t>(call.engine.CurrentText().maxLineAdvance()));
+}
+
+void GetMessageLayerHeight(const CCall& call)
+{
+    call.variables.setInt(call.name, static_cast<int32_t>(call.engine.CurrentText().currentBottom()));
+}
+
+// The tags that rebuild a message layer's page: the font sets it began with
+// (allfont), then the tags recorded since.
+void GetMessageTags(const CCall& call)
+{
+    if (!call.block.Has("id")) return;
+    const auto& layers = call.engine.Messages().layers;
+    auto it = layers.find(call.Get("id"));
+    if (it == layers.end() || it->second.recordedTags.empty()) return;
+    const CMessageTables::CLayer& tables = it->second;
+    int32_t count = 0;
+    auto add = [&](const std::string& text) { call.variables.setString(call.name + "." + std::to_string(count++), text); };
+    if (call.Flag("allfont"))
+        for (const CFontProperty& font : tables.backlogFontStack) add(font.toTagText());
+    const bool utf8 = call.engine.ScriptCharset() == 2;
+    for (const CScriptBlock& tag : tables.recordedTags) add(RecordedTagText(tag, utf8));
+    call.variables.setInt(call.name + ".size", count);
+}
+
 using Function = void (*)(const CCall& call);
 
 // The functions of this engine's subsystems so far; the message, backlog,
@@ -338,6 +368,9 @@ const std::unordered_map<std::string_view, Function>& Functions()
         {"screen_height", ScreenHeight},
         {"fullscreen", Fullscreen},
         {"minimize", Minimize},
+        {"get_message_layer_width", GetMessageLayerWidth},
+        {"get_message_layer_height", GetMessageLayerHeight},
+        {"get_message_tags", GetMessageTags},
         {"get_layer_info", GetLayerInfo},
         {"file_exist", FileExist},
         {"file_update_time", FileUpdateTime},
