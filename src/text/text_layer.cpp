@@ -573,9 +573,12 @@ int32_t CTextLayer::addUnit(const std::string& text, const std::string& ruby)
         return -1;
     }
     const int32_t flags = block->flags;
+    // On a page that holds nothing yet, a block that does not fit never
+    // will: a new page would overflow again, for ever.
+    const bool emptyPage = m_currentLine == 0 && m_usedHeight == 0 && lineHoldsNoText(*m_lines.front());
     if (placeBlock(block)) {
         m_charCount = before;
-        return -2;
+        return emptyPage ? -1 : -2;
     }
     if (flags & COneBlock::kOpensIndent) {
         const COneLine& line = *m_lines[static_cast<size_t>(m_currentLine)];

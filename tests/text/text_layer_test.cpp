@@ -317,6 +317,21 @@ TEST_F(TextLayerTest, BlockWiderThanTheLineIsDropped)
     EXPECT_EQ(layer->charCount(), 1);
 }
 
+// A page that cannot hold one line: a new page would overflow again, so the
+// text is dropped as too big instead of continuing on page after page.
+TEST_F(TextLayerTest, BlockTallerThanAnEmptyPageIsDropped)
+{
+    layer->property().height = 10;  // lines are 14 thick
+    size_t stop = 0;
+    EXPECT_EQ(layer->addText("あい", stop), -1);
+    EXPECT_EQ(stop, 0u);
+    EXPECT_EQ(layer->charCount(), 0);
+    // Empty lines above are a page that holds something: that overflows.
+    layer->property().height = 20;
+    layer->newLine(false);
+    EXPECT_EQ(layer->addText("あ", stop), -2);
+}
+
 TEST_F(TextLayerTest, VerticalLinesBecomeColumnsFromRightToLeft)
 {
     layer->property().vertical = 1;
