@@ -194,7 +194,11 @@ void CTextLayer::drawChildren(const CMatrix2D& world, float alpha, bool drawing)
 
 void CTextLayer::onUpdate(const CMatrix2D& world, float alpha, int32_t)
 {
-    if (!m_leaving.empty() && outTweensDone()) m_leaving.clear();
+    if (!m_leaving.empty() && outTweensDone()) {
+        // Text that moved out rather than faded must leave the picture too.
+        m_leaving.clear();
+        NoteSceneChange();
+    }
     if (!m_laidOut) layout();
     drawChildren(world, alpha, false);
 }
