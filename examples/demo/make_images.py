@@ -80,6 +80,31 @@ def button(x, y):
     return (int(240 - 80 * t), int(120 - 40 * t), int(60 + 20 * t), 255)
 
 
+def glyph(x, y):
+    # The click-wait mark: a small downward triangle, softened at its edges.
+    # It is drawn after the last character, so it leaves a little room on top.
+    cx = x - 9.5
+    depth = (y - 4) / 12  # 0 at the top edge, 1 at the tip
+    if depth < 0 or depth > 1:
+        return (0, 0, 0, 0)
+    half = 9 * (1 - depth)
+    alpha = max(0.0, min(1.0, half - abs(cx) + 0.5))
+    return (255, 230, 140, int(alpha * 255))
+
+
+def vertical_glyph(x, y):
+    # The same mark for vertical text. Vertical lines are turned a quarter to
+    # the right, the mark with them, so it is drawn pointing right to point
+    # down the column.
+    return glyph(19 - y, x)
+
+
+def tall_window(x, y):
+    # The window of the vertical page, standing at the right of the screen.
+    border = x < 3 or y < 3 or x > 316 or y > 516
+    return (255, 255, 255, 230) if border else (40, 20, 50, 170)
+
+
 def wipe(x, y):
     # A diagonal wipe with a soft spiral: dark corners open first.
     d = math.hypot(x - 640, y - 360) / math.hypot(640, 360)
@@ -92,4 +117,7 @@ write_png("sky.png", 1280, 720, sky, False)
 write_png("star.png", 128, 128, star, True)
 write_png("window.png", 1200, 200, window, True)
 write_png("button.png", 240, 60, button, True)
+write_png("glyph.png", 20, 20, glyph, True)
+write_png("vglyph.png", 20, 20, vertical_glyph, True)
+write_png("tallwindow.png", 320, 520, tall_window, True)
 write_grey_png("rule.png", 1280, 720, wipe)
