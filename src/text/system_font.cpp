@@ -52,7 +52,62 @@ bool IsUtf8(const std::string& text)
     return true;
 }
 
+// A glyph turned a quarter left about its em square (the advance wide,
+// centred in the cell's height), so that a column keeps the pitch of a line;
+// with upperRight the image moves to the diagonally opposite place in the
+// cell (a comma or full stop, low on the left in a line, sits high on the
+// right in a column).
+void TurnLeft(CGlyph& glyph, std::vector<uint8_t>& out, bool upperRight)
+{
+    const int32_t w = glyph.advance, h = glyph.cellHeight;
+    const int32_t pw = glyph.pixelWidth, ph = glyph.pixelHeight, bpp = glyph.bytesPerPixel;
+    out.assign(size_t(pw) * ph * bpp, 0);
+    // The turned image is ph wide and pw tall; new (a, b) = old (pw - 1 - b, a).
+    for (int32_t b = 0; b < pw; ++b)
+        for (int32_t a = 0; a < ph; ++a) {
+            const uint8_t* from = glyph.pixels + size_t(a) * glyph.pitch + size_t(pw - 1 - b) * bpp;
+            std::copy(from, from + bpp, out.data() + (size_t(b) * ph + a) * bpp);
+        }
+    const int32_t top = (h - w) / 2;  // of the em square in the cell
+    int32_t x = glyph.originY - top;
+    int32_t y = w - glyph.originX - pw + top;
+    if (upperRight) {
+        x = w - x - ph;
+        y = h - y - pw;
+    }
+    glyph.pixels = out.data();
+    glyph.pitch = ph * bpp;
+    glyph.pixelWidth = ph;
+    glyph.pixelHeight = pw;
+    glyph.advance = std::max(w, ph);
+    glyph.cellHeight = std::max(h, pw);
+    glyph.originX = std::clamp(x, 0, glyph.advance - ph);
+    glyph.originY = std::clamp(y, 0, glyph.cellHeight - pw);
+}
+
 }  // namespace
+
+CSystemFont::VerticalForm CSystemFont::VerticalFormOf(uint32_t unicode)
+{
+    // Half-width characters lie on their side in a column, as on Windows.
+    if (unicode < 0x100 || (unicode >= 0xFF61 && unicode <= 0xFF9F)) return VerticalForm::Sideways;
+    switch (unicode) {
+    case 0x3001: case 0x3002: case 0xFF0C: case 0xFF0E:  // 、。，．
+        return VerticalForm::UprightUpperRight;
+    // Marks drawn along the line: long vowel, dashes, waves, ellipses,
+    // brackets and the like turn with the column.
+    case 0x30FC: case 0x2010: case 0x2013: case 0x2014: case 0x2015: case 0x2025: case 0x2026:
+    case 0x2500: case 0x301C: case 0xFF5E: case 0xFF0D: case 0xFF1D: case 0xFF1A: case 0xFF1B:
+    case 0xFF08: case 0xFF09: case 0xFF3B: case 0xFF3D: case 0xFF5B: case 0xFF5D: case 0xFF1C: case 0xFF1E:
+    case 0x2190: case 0x2191: case 0x2192: case 0x2193:
+        return VerticalForm::Sideways;
+    default:
+        break;
+    }
+    if (unicode >= 0x3008 && unicode <= 0x3011) return VerticalForm::Sideways;  // 〈〉《》「」『』【】
+    if (unicode >= 0x3014 && unicode <= 0x301B) return VerticalForm::Sideways;  // 〔〕〖〗〘〙〚〛
+    return VerticalForm::Upright;
+}
 
 std::string CSystemFont::AliasFamily(const std::string& family)
 {
@@ -77,7 +132,10 @@ bool CSystemFont::open(const std::string& face, int32_t charset, uint8_t size, b
         m_font.reset();
         m_face.clear();
         m_size = 0;
-        std::string file = platform::FindFontFile(AliasFamily(FaceToUtf8(face)));
+        std::string family = FaceToUtf8(face);
+        m_vertical = family.size() > 1 && family[0] == '@';
+        if (m_vertical) family.erase(0, 1);
+        std::string file = platform::FindFontFile(AliasFamily(family));
         if (file.empty()) return true;
         std::shared_ptr<CFreeTypeFont::COneFont> font = CFreeTypeFont::Share(file, ReadNativeFile, nullptr);
         if (!font) return true;
@@ -143,7 +201,14 @@ bool CSystemFont::getGlyph(uint32_t code, CGlyph& glyph)
         how.ascent = m_ascent;
         how.cellHeight = m_size;
         failed = CFreeTypeFont::Rasterise(*m_font, unicode, how, m_pixels, glyph);
-        if (!failed && glyph.pixelWidth > 0 && glyph.pixelHeight > 0) return false;
+        if (!failed && glyph.pixelWidth > 0 && glyph.pixelHeight > 0) {
+            if (m_vertical) {
+                const VerticalForm form = VerticalFormOf(unicode);
+                if (form != VerticalForm::Sideways)
+                    TurnLeft(glyph, m_turned, form == VerticalForm::UprightUpperRight);
+            }
+            return false;
+        }
     }
     // A character without an outline: only the spaces are known.
     const int32_t cell = m_size;

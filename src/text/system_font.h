@@ -1,6 +1,9 @@
 // CSystemFont: a font installed on the machine, found by family name through
 // fontconfig and rasterised with FreeType. The Windows Japanese families that
-// games name map to metric-compatible installed families.
+// games name map to metric-compatible installed families. A family name with a
+// leading at sign is its vertical-writing face: full-width characters come
+// turned a quarter left, so that they stand upright in a column (a vertical
+// line is a horizontal one turned a quarter right).
 #pragma once
 
 #include <cstdint>
@@ -20,6 +23,9 @@ public:
     // The face as UTF-8: face bytes that are not valid UTF-8 are taken as
     // Shift_JIS, the encoding of Windows-era scripts.
     static std::string FaceToUtf8(const std::string& face);
+    // How a vertical face sets a character (a UTF-16 unit) in a column.
+    enum class VerticalForm { Sideways, Upright, UprightUpperRight };
+    static VerticalForm VerticalFormOf(uint32_t unicode);
 
     CSystemFont();
     ~CSystemFont() override;
@@ -42,7 +48,9 @@ private:
     bool m_bold = false;
     bool m_italic = false;
     bool m_monochrome = false;
+    bool m_vertical = false;
     std::vector<uint8_t> m_pixels;
+    std::vector<uint8_t> m_turned;
 };
 
 }  // namespace quorvel

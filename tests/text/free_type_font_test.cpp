@@ -118,6 +118,73 @@ TEST(SystemFont, WindowsJapaneseFamiliesMapToIpaFonts)
     EXPECT_TRUE(font.open("Quorvel No Such Family", CFont::kShiftJisCharset, 24, false, false, false));
 }
 
+// The at-sign face of a family: full-width characters come turned a quarter
+// left (upright once the column is turned), half-width ones and brackets do
+// not, and a full stop moves to the upper right of its cell.
+TEST(SystemFont, VerticalFaceTurnsFullWidthCharactersUpright)
+{
+    struct Image {
+        int32_t advance, cellHeight;
+        std::vector<uint8_t> cell;  // the glyph drawn into its whole cell
+    };
+    auto draw = [](CSystemFont& font, uint32_t code) {
+        CGlyph g;
+        EXPECT_FALSE(font.getGlyph(code, g)) << std::hex << code;
+        Image image{g.advance, g.cellHeight, std::vector<uint8_t>(size_t(g.advance) * g.cellHeight)};
+        for (int32_t y = 0; y < g.pixelHeight; ++y)
+            for (int32_t x = 0; x < g.pixelWidth; ++x)
+                image.cell[size_t(g.originY + y) * g.advance + g.originX + x] = g.pixels[y * g.pitch + x];
+        return image;
+    };
+    CSystemFont line, column;
+    ASSERT_FALSE(line.open("MS Gothic", CFont::kUtf16Charset, 24, false, false, false));
+    ASSERT_FALSE(column.open("@ＭＳ ゴシック", CFont::kUtf16Charset, 24, false, false, false));
+
+    // The image (cropped to its ink) turned left: (x, y) goes to (y, width - 1 - x).
+    auto ink = [](const Image& image) {
+        int32_t x0 = image.advance, y0 = image.cellHeight, x1 = -1, y1 = -1;
+        for (int32_t y = 0; y < image.cellHeight; ++y)
+            for (int32_t x = 0; x < image.advance; ++x)
+                if (image.cell[size_t(y) * image.advance + x]) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        std::vector<std::vector<uint8_t>> rows;
+        for (int32_t y = y0; y <= y1; ++y) {
+            rows.emplace_back();
+            for (int32_t x = x0; x <= x1; ++x) rows.back().push_back(image.cell[size_t(y) * image.advance + x]);
+        }
+        return rows;
+    };
+    const Image kanji = draw(line, 0x6F22), turned = draw(column, 0x6F22);  // 漢
+    // The column keeps the line's pitch.
+    EXPECT_EQ(turned.advance, kanji.advance);
+    EXPECT_EQ(turned.cellHeight, kanji.cellHeight);
+    const auto flat = ink(kanji), upright = ink(turned);
+    ASSERT_FALSE(flat.empty());
+    ASSERT_EQ(upright.size(), flat.front().size());
+    ASSERT_EQ(upright.front().size(), flat.size());
+    const size_t width = flat.front().size();
+    for (size_t y = 0; y < flat.size(); ++y)
+        for (size_t x = 0; x < width; ++x) ASSERT_EQ(upright[width - 1 - x][y], flat[y][x]) << x << "," << y;
+
+    for (uint32_t code : {uint32_t('A'), uint32_t(0x300C)}) {  // A, 「
+        const Image a = draw(line, code), b = draw(column, code);
+        EXPECT_EQ(a.cell, b.cell) << std::hex << code;
+    }
+    // 。 sits low on the left in a line; in the column it is in the upper
+    // right (in the column's own terms, before the turn: the upper left).
+    const Image stop = draw(column, 0x3002);
+    int64_t left = 0, right = 0, top = 0, bottom = 0;
+    for (int32_t y = 0; y < stop.cellHeight; ++y)
+        for (int32_t x = 0; x < stop.advance; ++x) {
+            const int v = stop.cell[size_t(y) * stop.advance + x];
+            (2 * x < stop.advance ? left : right) += v;
+            (2 * y < stop.cellHeight ? top : bottom) += v;
+        }
+    EXPECT_GT(left, right);
+    EXPECT_GT(top, bottom);
+}
+
 TEST(SystemFont, GlyphsFitTheCellOfTheRequestedHeight)
 {
     CSystemFont font;
