@@ -5,12 +5,14 @@
 // warm finds them in the shared cache, as every later page of a game does.
 //
 // Measured on a 2-core Debian VM (Release, run from the repository root,
-// median of 5; a page is 468 glyphs: 400 body + 68 ruby, 160 distinct):
-//   plain            cold 3.7 ms/page (125k chars/s)  warm 1.6 ms/page (290k chars/s)
-//   shadow+outline   cold 5.3 ms/page  (91k chars/s)  warm 1.5 ms/page (310k chars/s)
-// About 1.1 ms of a warm page is the font sources looking for game-data font
-// files on every switch between the body and the ruby size (the same page
-// without ruby draws warm in about 0.5 ms).
+// median of 5, CPU time; a page is 468 glyphs: 400 body + 68 ruby, 160 distinct):
+//   plain            cold 3.3 ms/page (142k chars/s)  warm 0.70 ms/page (660k chars/s)
+//   shadow+outline   cold 5.5 ms/page  (85k chars/s)  warm 0.68 ms/page (690k chars/s)
+// The font sources remember for 3 s which names the game data lacks, so a
+// switch between the body and the ruby size costs no file-system calls and
+// takes about 1% of a warm page. When every switch looked for the game-data
+// font file and the .rft file again, the same page took 1.6 ms warm (plain)
+// and 1.5 ms (shadow+outline), cold 3.7 and 5.3 ms.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "fs/file.h"
+#include "platform/platform.h"
 #include "text/code_conversion.h"
 
 namespace quorvel {
@@ -36,10 +37,17 @@ std::map<std::string, std::shared_ptr<CFreeTypeFont::COneFont>>& Faces()
     return faces;
 }
 
+struct CDataLookup {
+    CFileFactory* files;
+    CFreeTypeFont::CMissingFiles* missing;
+};
+
+// Reached only for a face not loaded yet, so a face loaded once never asks the memo.
 bool ReadFromData(const std::string& name, void* context, std::vector<uint8_t>& data)
 {
-    auto* files = static_cast<CFileFactory*>(context);
-    std::shared_ptr<CFile> file = files->Create();
+    auto* lookup = static_cast<CDataLookup*>(context);
+    if (lookup->missing->missing(name)) return true;
+    std::shared_ptr<CFile> file = lookup->files->Create();
     if (!file || file->Open(name)) return true;
     std::string bytes;
     bool failed = file->ReadAll(bytes);
@@ -49,7 +57,42 @@ bool ReadFromData(const std::string& name, void* context, std::vector<uint8_t>& 
     return false;
 }
 
+// Enough for every face and .rft name of a game; past it the memo starts again.
+constexpr size_t kMaxMissingNames = 1024;
+
 }  // namespace
+
+const std::shared_ptr<CFreeTypeFont::CMissingFiles>& CFreeTypeFont::CMissingFiles::Engine()
+{
+    static const std::shared_ptr<CMissingFiles> memo = std::make_shared<CMissingFiles>();
+    return memo;
+}
+
+bool CFreeTypeFont::CMissingFiles::missing(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_missedAt.find(name);
+    if (found == m_missedAt.end()) return false;
+    // The clock wraps, so the age is an unsigned difference.
+    if (platform::now() - found->second < kTrustMs) return true;
+    m_missedAt.erase(found);
+    return false;
+}
+
+void CFreeTypeFont::CMissingFiles::remember(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_missedAt.size() >= kMaxMissingNames) m_missedAt.clear();
+    // A miss already remembered keeps its time, so the memo runs out however
+    // often the name is asked for.
+    m_missedAt.try_emplace(name, platform::now());
+}
+
+void CFreeTypeFont::CMissingFiles::forget()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_missedAt.clear();
+}
 
 CFreeTypeFont::COneFont::~COneFont()
 {
@@ -146,7 +189,8 @@ bool CFreeTypeFont::Rasterise(COneFont& font, uint32_t unicode, const CRaster& h
 }
 
 CFreeTypeFont::CFreeTypeFont(std::shared_ptr<CFileFactory> files)
-    : m_files(files ? std::move(files) : std::make_shared<CQuorvelPackFileFactory>())
+    : m_missing(files ? std::make_shared<CMissingFiles>() : CMissingFiles::Engine()),
+      m_files(files ? std::move(files) : std::make_shared<CQuorvelPackFileFactory>())
 {
 }
 
@@ -172,8 +216,12 @@ bool CFreeTypeFont::open(const std::string& face, int32_t charset, uint8_t size,
     if (face != m_face || !m_font) {
         release();
         // Font files are looked up by the face name exactly as the script wrote it.
-        std::shared_ptr<COneFont> font = Share(face, ReadFromData, m_files.get());
-        if (!font) return true;
+        CDataLookup lookup{m_files.get(), m_missing.get()};
+        std::shared_ptr<COneFont> font = Share(face, ReadFromData, &lookup);
+        if (!font) {
+            m_missing->remember(face);
+            return true;
+        }
         m_font = std::move(font);
         m_face = face;
         m_size = 0;

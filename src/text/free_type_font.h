@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "text/font.h"
@@ -32,6 +34,30 @@ public:
         bool setCharSize(int64_t size26_6);
     };
 
+    // Names the game data did not hold, shared with the .rft source. Layers
+    // ask their sources on every switch between the body and the ruby size,
+    // and a miss costs several file-system calls each time (the plain file,
+    // then the archives). A miss is trusted for kTrustMs, the time the
+    // directory cache lets a folder settle, so a file put into the game
+    // folder later is still found.
+    class CMissingFiles {
+    public:
+        static constexpr uint32_t kTrustMs = 3000;
+        // The memo of every source that reads through the engine's file class:
+        // they all look into the same game data.
+        static const std::shared_ptr<CMissingFiles>& Engine();
+        // True while a miss of name is remembered and trusted.
+        bool missing(const std::string& name);
+        // Records a miss of name, unless one is remembered already.
+        void remember(const std::string& name);
+        // Forgets every miss (the game data changed).
+        void forget();
+
+    private:
+        std::mutex m_mutex;
+        std::unordered_map<std::string, uint32_t> m_missedAt;  // platform::now() of the miss
+    };
+
     // The glyph of a character, shared with the installed-font source.
     struct CRaster {
         bool bold = false;
@@ -52,7 +78,8 @@ public:
     // The number of faces loaded in this process.
     static size_t LoadedFaces();
 
-    // files opens the font files (default: the pack-aware file class).
+    // files opens the font files (default: the pack-aware file class, whose
+    // misses are remembered for the process; other factories keep their own).
     explicit CFreeTypeFont(std::shared_ptr<CFileFactory> files = nullptr);
     ~CFreeTypeFont() override;
     bool open(const std::string& face, int32_t charset, uint8_t size, bool bold, bool italic,
@@ -64,6 +91,8 @@ public:
 private:
     void release();
 
+    // Declared first: it is chosen by whether a factory was given.
+    std::shared_ptr<CMissingFiles> m_missing;
     std::shared_ptr<CFileFactory> m_files;
     std::shared_ptr<COneFont> m_font;
     std::string m_face;

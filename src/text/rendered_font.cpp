@@ -170,7 +170,8 @@ bool CRenderedFontFile::read(uint32_t code, std::vector<uint8_t>& record)
 }
 
 CRenderedFont::CRenderedFont(std::shared_ptr<CFileFactory> files)
-    : m_files(files ? std::move(files) : std::make_shared<CQuorvelPackFileFactory>())
+    : m_missing(files ? std::make_shared<CFreeTypeFont::CMissingFiles>() : CFreeTypeFont::CMissingFiles::Engine()),
+      m_files(files ? std::move(files) : std::make_shared<CQuorvelPackFileFactory>())
 {
 }
 
@@ -182,7 +183,14 @@ bool CRenderedFont::open(const std::string& face, int32_t charset, uint8_t size,
     std::string name = face + "_" + std::to_string(size) + ".rft";
     if (name == m_fileName) return false;
     m_fileName.clear();
-    if (face.empty() || m_file.open(*m_files, name)) return true;
+    if (face.empty() || m_missing->missing(name)) {
+        m_file.close();
+        return true;
+    }
+    if (m_file.open(*m_files, name)) {
+        m_missing->remember(name);
+        return true;
+    }
     std::vector<uint8_t> record;
     if (!m_file.read(0, record)) {
         CIni ini;
@@ -195,6 +203,7 @@ bool CRenderedFont::open(const std::string& face, int32_t charset, uint8_t size,
     } else {
         if (m_file.read('A', record)) {
             m_file.close();
+            m_missing->remember(name);
             return true;
         }
         m_strikeoutSize = m_strikeoutPosition = m_underlineSize = m_underlinePosition = 0;

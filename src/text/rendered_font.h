@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "text/font.h"
+#include "text/free_type_font.h"
 
 namespace quorvel {
 
@@ -61,7 +61,8 @@ private:
 
 class CRenderedFont : public CFont {
 public:
-    // files opens the .rft files (default: the pack-aware file class).
+    // files opens the .rft files (default: the pack-aware file class, whose
+    // misses are remembered for the process; other factories keep their own).
     explicit CRenderedFont(std::shared_ptr<CFileFactory> files = nullptr);
     ~CRenderedFont() override;
     bool open(const std::string& face, int32_t charset, uint8_t size, bool bold, bool italic,
@@ -71,6 +72,8 @@ public:
     const std::string& getFileName() const { return m_fileName; }
 
 private:
+    // Declared first: it is chosen by whether a factory was given.
+    std::shared_ptr<CFreeTypeFont::CMissingFiles> m_missing;
     std::shared_ptr<CFileFactory> m_files;
     std::string m_fileName;
     CRenderedFontFile m_file;

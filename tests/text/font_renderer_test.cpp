@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <vector>
 
 #include "glyph_fixtures.h"
+#include "platform/platform.h"
+#include "support/test_support.h"
 #include "text/code_conversion.h"
 #include "text/font_renderer.h"
+#include "text/free_type_font.h"
+#include "text/rendered_font.h"
+#include "text/system_font.h"
 
 namespace quorvel {
 namespace {
@@ -206,6 +214,91 @@ TEST_F(FontRendererTest, CharCodeReadsEachCharset)
         EXPECT_EQ(renderer.charCode("x" + c.text, 1, &length), c.code) << c.charset << " " << c.text;
         EXPECT_EQ(length, c.length);
     }
+}
+
+// The pixels of a glyph image, row by row, with its size in front.
+std::vector<uint32_t> GlyphPixels(const CFontRenderer::CClippedSurface& glyph)
+{
+    const int32_t width = int32_t(glyph.rect.getWidth()), height = int32_t(glyph.rect.getHeight());
+    std::vector<uint32_t> pixels{uint32_t(width), uint32_t(height)};
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) pixels.push_back(PixelAt(glyph, x, y));
+    return pixels;
+}
+
+// A message page switches between the body and the ruby size around every
+// ruby block; each switch must reach the glyphs a renderer that only ever
+// had that size draws. The glyph cache is emptied before each drawing so that
+// the source itself answers.
+TEST_F(FontRendererTest, SwitchingSizesBackAndForthDrawsTheSameGlyphs)
+{
+    const std::string face = "ＭＳ ゴシック";
+    const uint32_t hiragana = 0x3042;
+    auto draw = [&](CFontRenderer& engine, uint8_t size) {
+        CFontRenderer::ResetCaches();
+        EXPECT_FALSE(engine.setFont(face, size, false, false, false, false)) << int(size);
+        EXPECT_NE(dynamic_cast<CSystemFont*>(engine.current()), nullptr);
+        CFontRenderer::CClippedSurface glyph = engine.renderGlyph(hiragana, 0xFFFFFFFF, 0, 0);
+        EXPECT_FALSE(glyph.empty());
+        return glyph.empty() ? std::vector<uint32_t>{} : GlyphPixels(glyph);
+    };
+    std::map<uint8_t, std::vector<uint32_t>> alone;
+    for (uint8_t size : {24, 10}) {
+        CFontRenderer engine;
+        engine.setCharset(CFontRenderer::kUtf8);
+        alone[size] = draw(engine, size);
+    }
+    ASSERT_NE(alone[24], alone[10]);
+    CFontRenderer engine;
+    engine.setCharset(CFontRenderer::kUtf8);
+    for (uint8_t size : {24, 10, 24, 10, 24}) EXPECT_EQ(draw(engine, size), alone[size]) << int(size);
+}
+
+// Misses of font files in the game data are remembered for the process, so
+// a switch costs no file-system calls; a file put into the game folder later
+// is found once the miss is older than the memo trusts it.
+TEST(FontRendererMemo, FileAddedAfterAMissIsFoundWhenTheMemoRunsOut)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& face)> write;
+        std::function<bool(CFont*)> isSource;
+    };
+    const std::vector<Case> cases = {
+        {"font file",
+         [](const std::string& face) {
+             test::WriteFile(face, test::ReadFile("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"));
+         },
+         [](CFont* font) { return dynamic_cast<CFreeTypeFont*>(font) != nullptr; }},
+        {".rft file",
+         [](const std::string& face) {
+             test::WriteFile(face + "_24.rft", CRenderedFontFile::Build(1, false, {{'A', test::GreyPng(7, 24)}}));
+         },
+         [](CFont* font) { return dynamic_cast<CRenderedFont*>(font) != nullptr; }},
+    };
+    const platform::Backend backend = platform::CurrentBackend();
+    ASSERT_FALSE(platform::SelectBackend("headless"));
+    platform::SetVirtualTime(0xFFFFF800u);  // the memo must hold across the wrap of the clock
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFontRenderer::ResetCaches();
+        const std::string face = dir / (std::string(c.name) + " late");
+        CFontRenderer first, second;
+        EXPECT_TRUE(first.setFont(face, 24, false, false, false, false));
+        c.write(face);
+        // Every renderer of the engine shares the memo: the miss still holds.
+        EXPECT_TRUE(second.setFont(face, 24, false, false, false, false));
+        platform::AdvanceVirtualTime(CFreeTypeFont::CMissingFiles::kTrustMs - 1);
+        EXPECT_TRUE(first.setFont(face, 24, false, false, false, false));
+        platform::AdvanceVirtualTime(1);
+        ASSERT_FALSE(first.setFont(face, 24, false, false, false, false));
+        EXPECT_TRUE(c.isSource(first.current()));
+        EXPECT_FALSE(first.renderGlyph('A', 0xFFFFFFFF, 0, 0).empty());
+        ASSERT_FALSE(second.setFont(face, 24, false, false, false, false));
+        EXPECT_TRUE(c.isSource(second.current()));
+    }
+    platform::SelectBackend(backend == platform::Backend::Headless ? "headless" : "sdl");
 }
 
 TEST(FontRendererHash, KeysThatDifferInOneFieldHashApart)
