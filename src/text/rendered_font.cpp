@@ -9,6 +9,7 @@
 #include "gfx/surface.h"
 #include "image/jpg.h"
 #include "image/png.h"
+#include "platform/platform.h"
 
 namespace quorvel {
 
@@ -182,7 +183,33 @@ bool CRenderedFont::open(const std::string& face, int32_t charset, uint8_t size,
     m_charset = charset;
     std::string name = face + "_" + std::to_string(size) + ".rft";
     if (name == m_fileName) return false;
+    const uint32_t now = platform::now();
+    if (!m_fileName.empty()) {
+        if (m_kept.size() >= kKeptFiles) m_kept.erase(m_kept.begin());
+        m_kept.push_back(CKept{m_fileName, std::move(m_file), m_openedAt, m_size, m_colour32, m_strikeoutSize,
+                               m_strikeoutPosition, m_underlineSize, m_underlinePosition});
+        m_file = CRenderedFontFile();
+    }
     m_fileName.clear();
+    for (auto kept = m_kept.begin(); kept != m_kept.end(); ++kept) {
+        if (kept->name != name) continue;
+        // The clock wraps, so the age is an unsigned difference.
+        if (now - kept->openedAt >= CFreeTypeFont::CMissingFiles::kTrustMs) {
+            m_kept.erase(kept);
+            break;
+        }
+        m_file = std::move(kept->file);
+        m_openedAt = kept->openedAt;
+        m_size = kept->size;
+        m_colour32 = kept->colour32;
+        m_strikeoutSize = kept->strikeoutSize;
+        m_strikeoutPosition = kept->strikeoutPosition;
+        m_underlineSize = kept->underlineSize;
+        m_underlinePosition = kept->underlinePosition;
+        m_kept.erase(kept);
+        m_fileName = name;
+        return false;
+    }
     if (face.empty() || m_missing->missing(name)) {
         m_file.close();
         return true;
@@ -211,6 +238,7 @@ bool CRenderedFont::open(const std::string& face, int32_t charset, uint8_t size,
     }
     m_size = size;
     m_fileName = name;
+    m_openedAt = now;
     return false;
 }
 

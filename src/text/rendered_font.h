@@ -74,9 +74,26 @@ public:
 private:
     // Declared first: it is chosen by whether a factory was given.
     std::shared_ptr<CFreeTypeFont::CMissingFiles> m_missing;
+    // A file this source had open before the current one. A layer switches
+    // between the body and the ruby size around every ruby block, and each
+    // switch would otherwise open the file and read its information again.
+    // Like a miss, a kept file is trusted for CMissingFiles::kTrustMs from
+    // its opening, so a file replaced in the game folder is read again.
+    struct CKept {
+        std::string name;
+        CRenderedFontFile file;
+        uint32_t openedAt = 0;
+        uint8_t size = 0;
+        bool colour32 = false;
+        int32_t strikeoutSize = 0, strikeoutPosition = 0, underlineSize = 0, underlinePosition = 0;
+    };
+    static constexpr size_t kKeptFiles = 3;
+
     std::shared_ptr<CFileFactory> m_files;
     std::string m_fileName;
     CRenderedFontFile m_file;
+    uint32_t m_openedAt = 0;  // platform::now() when m_file was opened
+    std::vector<CKept> m_kept;  // the most recent last
     int32_t m_charset = 128;
     bool m_colour32 = false;
     std::vector<uint8_t> m_pixels;

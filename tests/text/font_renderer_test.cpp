@@ -301,6 +301,43 @@ TEST(FontRendererMemo, FileAddedAfterAMissIsFoundWhenTheMemoRunsOut)
     platform::SelectBackend(backend == platform::Backend::Headless ? "headless" : "sdl");
 }
 
+// .rft files are one per size; the files a layer switches between stay open,
+// and one replaced in the game folder is read again once its opening is older
+// than the memo trusts it.
+TEST(FontRendererMemo, RftFilesOfBothSizesStayOpenForTheTrustedTime)
+{
+    const platform::Backend backend = platform::CurrentBackend();
+    ASSERT_FALSE(platform::SelectBackend("headless"));
+    platform::SetVirtualTime(1000);
+    CFontRenderer::ResetCaches();
+    test::TempDir dir;
+    const std::string face = dir / "switching";
+    // The width of the image of 'A' tells the files apart. A file is
+    // replaced as an installer does, by renaming a new one over it: a handle
+    // still open keeps reading the old one.
+    auto write = [&](uint8_t size, int32_t width) {
+        const std::string name = face + "_" + std::to_string(size) + ".rft";
+        test::WriteFile(name + ".new", CRenderedFontFile::Build(1, false, {{'A', test::GreyPng(width, size)}}));
+        ASSERT_FALSE(platform::RenameFile(name + ".new", name));
+    };
+    write(24, 5);
+    write(10, 3);
+    CFontRenderer engine;
+    auto widthAt = [&](uint8_t size) {
+        CFontRenderer::ResetCaches();
+        EXPECT_FALSE(engine.setFont(face, size, false, false, false, false)) << int(size);
+        EXPECT_NE(dynamic_cast<CRenderedFont*>(engine.current()), nullptr);
+        return engine.renderGlyph('A', 0xFFFFFFFF, 0, 0).rect.getWidth();
+    };
+    for (uint8_t size : {24, 10, 24, 10}) EXPECT_EQ(widthAt(size), size == 24 ? 5 : 3) << int(size);
+    write(24, 9);
+    EXPECT_EQ(widthAt(24), 5);  // kept open since its opening
+    platform::AdvanceVirtualTime(CFreeTypeFont::CMissingFiles::kTrustMs);
+    EXPECT_EQ(widthAt(10), 3);
+    EXPECT_EQ(widthAt(24), 9);
+    platform::SelectBackend(backend == platform::Backend::Headless ? "headless" : "sdl");
+}
+
 TEST(FontRendererHash, KeysThatDifferInOneFieldHashApart)
 {
     CFontRenderer::CKey key{"face", 1, 2, 3, 4};
