@@ -254,6 +254,21 @@ TEST_F(FontRendererTest, SwitchingSizesBackAndForthDrawsTheSameGlyphs)
     for (uint8_t size : {24, 10, 24, 10, 24}) EXPECT_EQ(draw(engine, size), alone[size]) << int(size);
 }
 
+// Runs a test on the headless backend's virtual clock and gives the backend
+// back afterwards, whatever the test's outcome.
+class CVirtualClock {
+public:
+    explicit CVirtualClock(uint32_t start)
+    {
+        EXPECT_FALSE(platform::SelectBackend("headless"));
+        platform::SetVirtualTime(start);
+    }
+    ~CVirtualClock() { platform::SelectBackend(m_backend == platform::Backend::Headless ? "headless" : "sdl"); }
+
+private:
+    platform::Backend m_backend = platform::CurrentBackend();
+};
+
 // Misses of font files in the game data are remembered for the process, so
 // a switch costs no file-system calls; a file put into the game folder later
 // is found once the miss is older than the memo trusts it.
@@ -276,9 +291,7 @@ TEST(FontRendererMemo, FileAddedAfterAMissIsFoundWhenTheMemoRunsOut)
          },
          [](CFont* font) { return dynamic_cast<CRenderedFont*>(font) != nullptr; }},
     };
-    const platform::Backend backend = platform::CurrentBackend();
-    ASSERT_FALSE(platform::SelectBackend("headless"));
-    platform::SetVirtualTime(0xFFFFF800u);  // the memo must hold across the wrap of the clock
+    CVirtualClock clock(0xFFFFF800u);  // the memo must hold across the wrap of the clock
     test::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,7 +311,6 @@ TEST(FontRendererMemo, FileAddedAfterAMissIsFoundWhenTheMemoRunsOut)
         ASSERT_FALSE(second.setFont(face, 24, false, false, false, false));
         EXPECT_TRUE(c.isSource(second.current()));
     }
-    platform::SelectBackend(backend == platform::Backend::Headless ? "headless" : "sdl");
 }
 
 // .rft files are one per size; the files a layer switches between stay open,
@@ -306,9 +318,7 @@ TEST(FontRendererMemo, FileAddedAfterAMissIsFoundWhenTheMemoRunsOut)
 // than the memo trusts it.
 TEST(FontRendererMemo, RftFilesOfBothSizesStayOpenForTheTrustedTime)
 {
-    const platform::Backend backend = platform::CurrentBackend();
-    ASSERT_FALSE(platform::SelectBackend("headless"));
-    platform::SetVirtualTime(1000);
+    CVirtualClock clock(1000);
     CFontRenderer::ResetCaches();
     test::TempDir dir;
     const std::string face = dir / "switching";
@@ -335,7 +345,6 @@ TEST(FontRendererMemo, RftFilesOfBothSizesStayOpenForTheTrustedTime)
     platform::AdvanceVirtualTime(CFreeTypeFont::CMissingFiles::kTrustMs);
     EXPECT_EQ(widthAt(10), 3);
     EXPECT_EQ(widthAt(24), 9);
-    platform::SelectBackend(backend == platform::Backend::Headless ? "headless" : "sdl");
 }
 
 TEST(FontRendererHash, KeysThatDifferInOneFieldHashApart)
