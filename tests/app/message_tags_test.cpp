@@ -255,6 +255,57 @@ TEST_F(MessageTags, APrintLongerThanThePageWaitsAndGoesOnOnANewPage)
     EXPECT_EQ(Tables("").recordedTags.back().Get("data"), "89");
 }
 
+TEST_F(MessageTags, AUnitWiderThanALineIsDroppedWithTheRestOfItsText)
+{
+    struct Case {
+        const char* script;
+        int32_t charCount;
+        const char* warning;
+    };
+    // A word of letters is one unit: eight letters are 80 pixels on a line of 45.
+    const Case cases[] = {
+        {"[print data=12ABCDEFGH34]", 2, "[print data=\"12ABCDEFGH34\"] このシナリオブロックは単体で一行に収まらないため無視されます。(ABCDEFGH34)"},
+        {"[ruby text=x][print data=ABCDEFGH][/ruby]", 0, "[/ruby] このシナリオブロックは単体で一行に収まらないため無視されます。(ABCDEFGH)"},
+        {"[print data=ABCD]", 4, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        CEngineHarness& game = Game(std::string(kPreamble) + c.script + "[print data=5]\n");
+        game.Frame();
+        EXPECT_TRUE(game.Ended());
+        EXPECT_FALSE(game.engine().Messages().rubyMode);
+        // The text after the dropped unit's block goes on.
+        EXPECT_EQ(Text().charCount(), c.charCount + 1);
+        if (c.warning) {
+            ASSERT_EQ(game.Log().size(), 1u);
+            EXPECT_EQ(game.Log()[0], std::string("main.iet(2): ") + c.warning);
+        } else {
+            EXPECT_TRUE(game.Log().empty()) << game.Log().front();
+        }
+        EXPECT_EQ(game.Var("s.overflowed"), "");
+    }
+}
+
+TEST_F(MessageTags, ARubyThatOverflowsGoesWholeOntoTheNextPage)
+{
+    CEngineHarness& game = Game(std::string(kPreamble) + "012345[ruby text=かんじ]6789[/ruby]\n");
+    game.Frame();
+    EXPECT_EQ(game.engine().Status(), CCaret::STATUS_CLICK_WAIT);
+    EXPECT_EQ(Text().charCount(), 6);
+    EXPECT_EQ(game.Int("s.overflowed"), 1);
+    EXPECT_EQ(Logged("メッセージレイヤーがあふれました。(6789)").size(), 1u);
+    EXPECT_TRUE(game.engine().Messages().rubyMode);
+
+    Click();
+    EXPECT_TRUE(game.Ended());
+    EXPECT_FALSE(game.engine().Messages().rubyMode);
+    ASSERT_EQ(Text().lines().size(), 1u);
+    const auto& blocks = Text().lines()[0]->blocks;
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0]->chars.size(), 4u);
+    EXPECT_EQ(blocks[0]->rubyChars.size(), 3u);
+}
+
 // ---- character tweens ---------------------------------------------------------------------
 
 TEST_F(MessageTags, InTweensFadeCharactersInOneAfterAnotherOnTheClock)
@@ -345,6 +396,24 @@ TEST_F(MessageTags, ScetweenInitEmptiesOnlyTheNamedList)
     EXPECT_EQ(Tables("").tweens[CMessageTables::kOut].size(), 1u);
 }
 
+TEST_F(MessageTags, SceinRunsTheShowListOnAllTheText)
+{
+    CEngineHarness& game = Game(std::string(kPreamble) +
+                                "[scetween mode=add type=show param=alpha diff=-255 time=100 ease=none]\n"
+                                "12@[scein]@\n");
+    game.Frame();
+    IDisplayObject& first = *Text().lines().at(0)->blocks.at(0)->chars.at(0);
+    // No in list: the text is there at once.
+    EXPECT_FLOAT_EQ(first.getAlpha(), 1.0f);
+    Click();
+    EXPECT_NEAR(first.getAlpha(), 0.0f, 0.001f);
+    game.Frame();
+    game.Frame(game.Time() + 50);
+    EXPECT_NEAR(first.getAlpha(), 0.5f, 0.01f);
+    ASSERT_FALSE(Tables("").recordedTags.empty());
+    EXPECT_EQ(Tables("").recordedTags.back().name, "scein");
+}
+
 // ---- message layers -----------------------------------------------------------------------
 
 TEST_F(MessageTags, ChgmsgStacksLayerNamesAndAnUnpairedEndNotesTheCurrentOne)
@@ -392,6 +461,23 @@ TEST_F(MessageTags, ChgmsgWithoutAnIdPicksADecimalName)
     EXPECT_NE(MessageObject(name), nullptr);
     ASSERT_EQ(game.engine().MessageLayerStack().size(), 1u);
     EXPECT_EQ(game.engine().MessageLayerStack()[0], "");
+}
+
+TEST_F(MessageTags, ALayeredMessageLayerIsReachedByItsPlainName)
+{
+    CEngineHarness& game = Game("[chgmsg id=msg layered=1]\n"
+                                "[lyprop id=msg left=5]\n"
+                                "@\n"
+                                "[chgmsg id=msg layered=0]\n"
+                                "[lyprop id=msg left=6]\n");
+    game.Frame();
+    EXPECT_TRUE(Stage().FindMessageLayer("msg")->layered);
+    EXPECT_NE(Stage().Root()->findQuorvelLayer("msg"), nullptr);
+    EXPECT_TRUE(Logged("指定されたレイヤーが見つかりません。").empty());
+    Click();
+    EXPECT_FALSE(Stage().FindMessageLayer("msg")->layered);
+    EXPECT_EQ(Stage().Root()->findQuorvelLayer("msg"), nullptr);
+    EXPECT_EQ(Logged("指定されたレイヤーが見つかりません。").size(), 1u);
 }
 
 TEST_F(MessageTags, HideReplacesTheWindowSetAndRolesHideAndShowTheMessageLayers)
@@ -452,6 +538,14 @@ TEST_F(MessageTags, TheClickGlyphShowsAtAWaitAndGoesWhenTheScriptMovesOn)
     const std::shared_ptr<IDisplayObject> glyph = Stage().ExtraObjects().begin()->second;
     EXPECT_EQ(glyph->getX(), 3.0f);
     EXPECT_EQ(glyph->getY(), 4.0f);
+    EXPECT_TRUE(glyph->isVisible());
+    // It hides with the message window.
+    game.engine().SetHideAllowed(true);
+    game.Trigger(3);
+    game.Frame();
+    EXPECT_FALSE(glyph->isVisible());
+    game.Trigger(4);
+    game.Frame();
     EXPECT_TRUE(glyph->isVisible());
     Click();
     EXPECT_EQ(game.Int("f.after"), 1);
