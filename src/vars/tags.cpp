@@ -292,18 +292,17 @@ void GetLayerInfo(const CCall& call)
     call.variables.setInt(call.name + ".size", index);
 }
 
-// The installed fonts that can show Japanese, by family name. Linux has no
-// vertical-writing families (Windows names them with a leading at sign), so
-// with vertical on the list is empty.
+// The installed fonts that can show Japanese, by family name; with vertical
+// on, their vertical-writing faces, named with a leading at sign as Windows
+// names them (the glyph source turns their characters upright).
 void GetFont(const CCall& call)
 {
     int32_t count = 0;
-    if (!call.Flag("vertical")) {
-        const bool monospace = call.Flag("monospace");
-        for (const platform::InstalledFontFamily& font : platform::ListJapaneseFontFamilies()) {
-            if ((monospace && !font.monospace) || font.family.front() == '@') continue;
-            call.variables.setString(call.name + "." + std::to_string(count++), font.family);
-        }
+    const bool vertical = call.Flag("vertical");
+    const bool monospace = call.Flag("monospace");
+    for (const platform::InstalledFontFamily& font : platform::ListJapaneseFontFamilies()) {
+        if ((monospace && !font.monospace) || font.family.front() == '@') continue;
+        call.variables.setString(call.name + "." + std::to_string(count++), (vertical ? "@" : "") + font.family);
     }
     call.variables.setInt(call.name + ".size", count);
 }

@@ -429,7 +429,8 @@ TEST_F(VarTagTest, ConvertEncodingChecksItsNamesInOrder)
     }
 }
 
-// get_font: the installed Japanese families as an array.
+// get_font: the installed Japanese families as an array, or their
+// vertical-writing faces.
 TEST_F(VarTagTest, ListsJapaneseFamiliesOnceAndNarrowsToFixedPitch)
 {
     Run("[var name=f.all system=get_font]\n"
@@ -452,8 +453,10 @@ TEST_F(VarTagTest, ListsJapaneseFamiliesOnceAndNarrowsToFixedPitch)
     const std::set<std::string> fixed(mono.begin(), mono.end());
     EXPECT_EQ(fixed.count("IPAGothic"), 1u);
     EXPECT_EQ(fixed.count("IPAPGothic"), 0u);
-    EXPECT_TRUE(Exists("f.vert.size"));
-    EXPECT_EQ(m_engine->Variables().getInt("f.vert.size"), 0);
+    // The vertical-writing faces carry the at sign.
+    std::vector<std::string> vertical;
+    for (const std::string& family : all) vertical.push_back("@" + family);
+    EXPECT_EQ(names("f.vert"), vertical);
     EXPECT_EQ(names("f.plain"), all);
 }
 
