@@ -5,10 +5,7 @@
 
 #include <cstdint>
 
-#include "fs/file.h"
-#include "gfx/surface.h"
-#include "image/png.h"
-#include "support/test_support.h"
+#include "app/headless_game.h"
 
 namespace quorvel::test {
 namespace {
@@ -17,40 +14,14 @@ namespace {
 // layer opacity: d += (s - d) * sA >> 8 (an arithmetic shift).
 uint8_t Normal(int d, int s, int sourceAlpha) { return static_cast<uint8_t>(d + (((s - d) * sourceAlpha) >> 8)); }
 
-class LayerGame : public ::testing::Test {
+class LayerGame : public HeadlessGame {
 protected:
-    void SetUp() override { WriteFile(m_dir / "game/system.ini", "[WINDOWS]\nWIDTH=16\nHEIGHT=8\nDEBUG_MODE=1\nDEBUG_LEVEL=1\n"); }
+    void SetUp() override { WriteSystemIni("[WINDOWS]\nWIDTH=16\nHEIGHT=8\nDEBUG_MODE=1\nDEBUG_LEVEL=1\n"); }
 
-    // Runs the game with the input script; screenshots land in m_dir.
     void Run(const std::string& script, const std::string& input, const std::string& frames = "12")
     {
-        WriteFile(m_dir / "game/main.iet", script);
-        WriteFile(m_dir / "input.txt", input);
-        // Files named in the input script are relative to where the program starts.
-        m_result = RunCommand({BinaryPath("quorvel"), "-headless", "-frames", frames, "-input", m_dir / "input.txt",
-                               "-dumpvars", m_dir / "vars.txt", m_dir / "game"},
-                              m_dir.path());
-        ASSERT_EQ(m_result.exitCode, 0) << m_result.err;
+        HeadlessGame::Run(script, input, frames);
     }
-
-    // The screenshot as a surface (format 1: blue, green, red bytes).
-    CSurface Shot(const std::string& name)
-    {
-        CSurface surface;
-        CFile file;
-        EXPECT_FALSE(file.Open(m_dir / name)) << name;
-        CPng png;
-        EXPECT_FALSE(png.load(surface, file)) << name;
-        return surface;
-    }
-
-    static uint32_t Pixel(CSurface& surface, int x, int y)
-    {
-        return static_cast<uint32_t>(surface.getPixel(CPoint(x, y))) & 0xFFFFFF;
-    }
-
-    TempDir m_dir;
-    CommandResult m_result;
 };
 
 TEST_F(LayerGame, ColourLayersBlendExactlyAndShowOnlyAfterFlip)

@@ -8,11 +8,8 @@
 #include <string>
 
 #include "app/engine_harness.h"
-#include "fs/file.h"
-#include "gfx/surface.h"
-#include "image/png.h"
+#include "app/headless_game.h"
 #include "layer/stage.h"
-#include "support/test_support.h"
 
 namespace quorvel::test {
 namespace {
@@ -32,40 +29,12 @@ uint32_t MaskedBlend(uint32_t d, uint32_t s, int sourceAlpha)
     return out;
 }
 
-class TransitionGame : public ::testing::Test {
+class TransitionGame : public HeadlessGame {
 protected:
     void SetUp() override
     {
-        WriteFile(m_dir / "game/system.ini",
-                  "[WINDOWS]\nWIDTH=16\nHEIGHT=8\nDEBUG_MODE=1\nDEBUG_LEVEL=1\nSURFACE_CACHE_SIZE=1000000\n");
+        WriteSystemIni("[WINDOWS]\nWIDTH=16\nHEIGHT=8\nDEBUG_MODE=1\nDEBUG_LEVEL=1\nSURFACE_CACHE_SIZE=1000000\n");
     }
-
-    void Run(const std::string& script, const std::string& input, const std::string& frames)
-    {
-        WriteFile(m_dir / "game/main.iet", script);
-        WriteFile(m_dir / "input.txt", input);
-        m_result = RunCommand({BinaryPath("quorvel"), "-headless", "-frames", frames, "-input", m_dir / "input.txt",
-                               "-dumpvars", m_dir / "vars.txt", m_dir / "game"},
-                              m_dir.path());
-        ASSERT_EQ(m_result.exitCode, 0) << m_result.err;
-    }
-
-    CSurface Shot(const std::string& name)
-    {
-        CSurface surface;
-        CFile file;
-        EXPECT_FALSE(file.Open(name)) << name;
-        CPng png;
-        EXPECT_FALSE(png.load(surface, file)) << name;
-        return surface;
-    }
-
-    static uint32_t Pixel(CSurface& surface, int x, int y)
-    {
-        return static_cast<uint32_t>(surface.getPixel(CPoint(x, y))) & 0xFFFFFF;
-    }
-
-    bool Has(const std::string& dump, const std::string& line) { return ReadFile(m_dir / dump).find(line) != std::string::npos; }
 
     // A grey-scale PNG, one byte per pixel from value(x, y).
     template <typename Value>
@@ -80,9 +49,6 @@ protected:
         ASSERT_FALSE(png.encodeToMemory(rule, buffer));
         WriteFile(path, std::string(reinterpret_cast<const char*>(buffer.data.get()), buffer.used));
     }
-
-    TempDir m_dir;
-    CommandResult m_result;
 };
 
 const char* const kTwoPages =
@@ -100,13 +66,13 @@ TEST_F(TransitionGame, AClickCutsACrossfadeShortAndTheScriptGoesOn)
         "3 screenshot before.png\n4 dumpvars mid.txt\n5 click 1 1\n7 screenshot after.png\n8 dumpvars end.txt\n",
         "10");
     // Some 50 ms into 100 s the opacity rounds to 0: only the front page.
-    CSurface before = Shot(m_dir / "before.png");
+    CSurface before = Shot("before.png");
     EXPECT_EQ(Pixel(before, 0, 0), kFront);
     EXPECT_EQ(Pixel(before, 15, 7), kFront);
     EXPECT_TRUE(Has("mid.txt", "f.step=1\n")) << "the script waits for the transition";
     EXPECT_FALSE(Has("mid.txt", "s.clickskip=1\n"));
 
-    CSurface after = Shot(m_dir / "after.png");
+    CSurface after = Shot("after.png");
     EXPECT_EQ(Pixel(after, 0, 0), kBack);
     EXPECT_EQ(Pixel(after, 15, 7), kBack);
     EXPECT_TRUE(Has("end.txt", "f.step=2\n")) << ReadFile(m_dir / "end.txt");
@@ -121,7 +87,7 @@ TEST_F(TransitionGame, ACrossfadeRunsOutOnTheVirtualClock)
             "@\n",
         "18 screenshot mid.png\n18 dumpvars mid.txt\n45 screenshot end.png\n45 dumpvars end.txt\n", "50");
     // About 300 ms in: every byte lies strictly between the two pages.
-    CSurface mid = Shot(m_dir / "mid.png");
+    CSurface mid = Shot("mid.png");
     const uint32_t pixel = Pixel(mid, 7, 3);
     for (int c = 0; c < 3; ++c) {
         EXPECT_GT(Channel(pixel, c), Channel(kFront, c)) << std::hex << pixel;
@@ -130,7 +96,7 @@ TEST_F(TransitionGame, ACrossfadeRunsOutOnTheVirtualClock)
     EXPECT_EQ(Pixel(mid, 0, 0), pixel) << "a crossfade is uniform";
     EXPECT_TRUE(Has("mid.txt", "f.step=1\n"));
 
-    CSurface end = Shot(m_dir / "end.png");
+    CSurface end = Shot("end.png");
     EXPECT_EQ(Pixel(end, 7, 3), kBack);
     EXPECT_TRUE(Has("end.txt", "f.step=2\n"));
     EXPECT_FALSE(Has("end.txt", "s.clickskip=1\n")) << "nothing was cut";
@@ -142,7 +108,7 @@ TEST_F(TransitionGame, ClicksDoNotCutATransitionWithInputZero)
             "[trans type=1 time=100000 input=0]\n"
             "[var name=f.step data=2]\n",
         "3 click 1 1\n5 click 2 2\n8 screenshot shot.png\n9 dumpvars end.txt\n", "10");
-    CSurface shot = Shot(m_dir / "shot.png");
+    CSurface shot = Shot("shot.png");
     EXPECT_EQ(Pixel(shot, 3, 3), kFront);
     EXPECT_TRUE(Has("end.txt", "f.step=1\n"));
 }
@@ -158,13 +124,13 @@ TEST_F(TransitionGame, ARuleRevealsTheDarkPartsFirstAndAClickCommits)
         "3 screenshot before.png\n5 click 1 1\n7 screenshot after.png\n8 dumpvars end.txt\n", "10");
     // The threshold is still 0 (255 * 50 / 100000 truncates to 0): black rule
     // pixels are shown (mask 255, alpha 255), the rest not (mask 0, alpha 0).
-    CSurface before = Shot(m_dir / "before.png");
+    CSurface before = Shot("before.png");
     EXPECT_EQ(Pixel(before, 0, 0), MaskedBlend(kFront, kBack, 255));
     EXPECT_EQ(Pixel(before, 5, 7), MaskedBlend(kFront, kBack, 255));
     EXPECT_EQ(Pixel(before, 6, 0), kFront);
     EXPECT_EQ(Pixel(before, 15, 7), kFront);
 
-    CSurface after = Shot(m_dir / "after.png");
+    CSurface after = Shot("after.png");
     EXPECT_EQ(Pixel(after, 0, 0), kBack);
     EXPECT_EQ(Pixel(after, 8, 4), kBack);
     EXPECT_EQ(Pixel(after, 15, 7), kBack);
@@ -202,7 +168,7 @@ TEST_F(TransitionGame, ErrorsAreReportedAndTheScriptGoesOn)
     EXPECT_FALSE(FileExists(m_dir / "game/bad.png"));
     // None of them started a transition or waited: the front page is the old one.
     EXPECT_TRUE(Has("end.txt", "f.step=2\n"));
-    CSurface shot = Shot(m_dir / "shot.png");
+    CSurface shot = Shot("shot.png");
     EXPECT_EQ(Pixel(shot, 4, 4), kFront);
 }
 
@@ -213,7 +179,7 @@ TEST_F(TransitionGame, TypeZeroCommitsAtOnce)
             "[var name=f.step data=2]\n"
             "@\n",
         "1 dumpvars mid.txt\n2 screenshot shot.png\n3 dumpvars end.txt\n", "4");
-    CSurface shot = Shot(m_dir / "shot.png");
+    CSurface shot = Shot("shot.png");
     EXPECT_EQ(Pixel(shot, 4, 4), kBack);
     EXPECT_TRUE(Has("mid.txt", "f.step=1\n")) << "the script goes on only at the next frame";
     EXPECT_TRUE(Has("end.txt", "f.step=2\n"));
@@ -243,11 +209,11 @@ TEST_F(TransitionGame, SavessWritesAThumbnailThatALaterLoadReads)
 
     // A quarter of the game (two halvings) and a half (one pass) of one colour
     // stay that colour.
-    CSurface quarter = Shot(m_dir / "game/thumb.png");
+    CSurface quarter = Shot("game/thumb.png");
     ASSERT_EQ(quarter.getWidth(), 4);
     ASSERT_EQ(quarter.getHeight(), 2);
     EXPECT_EQ(Pixel(quarter, 3, 1), kFront);
-    CSurface half = Shot(m_dir / "game/half.png");
+    CSurface half = Shot("game/half.png");
     ASSERT_EQ(half.getWidth(), 8);
     EXPECT_EQ(Pixel(half, 0, 0), kFront);
 }

@@ -7,9 +7,7 @@
 #include <string>
 
 #include "app/engine_harness.h"
-#include "fs/file.h"
-#include "gfx/surface.h"
-#include "image/png.h"
+#include "app/headless_game.h"
 #include "layer/stage.h"
 #include "layer/tween_registry.h"
 #include "support/test_support.h"
@@ -300,17 +298,8 @@ TEST_F(TweenTags, DeletingALayerStopsItsTweenWhereItIs)
 
 // ---- the headless game ----
 
-class TweenGame : public ::testing::Test {
+class TweenGame : public HeadlessGame {
 protected:
-    CSurface Shot(const std::string& name)
-    {
-        CSurface surface;
-        CFile file;
-        EXPECT_FALSE(file.Open(m_dir / name)) << name;
-        CPng png;
-        EXPECT_FALSE(png.load(surface, file)) << name;
-        return surface;
-    }
 
     // The first and last white column of row 4, or (-1, -1).
     static std::pair<int, int> WhiteColumns(CSurface& shot)
@@ -323,8 +312,6 @@ protected:
         }
         return {first, last};
     }
-
-    TempDir m_dir;
 };
 
 TEST_F(TweenGame, TheBarSlidesWhileTheScriptWaits)
