@@ -231,6 +231,10 @@ bool CQuorvel::Return()
     m_caret.m_pushedScope = true;
     m_callStack.pop_back();
     if (pushedScope) m_variables->popLocalTable();
+    // A handler called from a click wait or a stop comes back to it: the
+    // glyph it took away shows again.
+    if (m_caret.m_status == CCaret::STATUS_CLICK_WAIT || m_caret.m_status == CCaret::STATUS_STOPPED)
+        ShowClickWaitGlyph();
     if (m_rightClick.inside) {
         if (m_rightClick.calls > 0) {
             --m_rightClick.calls;

@@ -70,12 +70,17 @@ CMessageTables::CLayer& CurrentTables(CQuorvel& engine)
     return engine.Messages().layers[engine.CurrentMessageLayer()];
 }
 
-// A message layer's font stack, made empty when the layer has none yet.
+// The current message layer's font stack. A layer that was never made
+// current by chgmsg (the first one of a game) starts one with the set it
+// has, so that a font tag there is closed by its /font like anywhere else.
 CFontStack& FontStackOf(CQuorvel& engine)
 {
-    std::optional<CFontStack>& stack = CurrentTables(engine).fontStack;
-    if (!stack) stack.emplace();
-    return *stack;
+    CMessageTables::CLayer& tables = CurrentTables(engine);
+    if (!tables.fontStack) {
+        tables.fontStack.emplace(1, engine.CurrentText().property());
+        tables.backlogFontStack = *tables.fontStack;
+    }
+    return *tables.fontStack;
 }
 
 void ShowAll(CQuorvel& engine, CMessageTables::TweenList list)
