@@ -1,0 +1,363 @@
+// Whole games that show message text, run headless by the quorvel program:
+// ruby over its base, the click-wait glyph, a page that overflows onto the
+// next, characters fading in on the virtual clock and a vertical page. The
+// game's .rft font draws every character as a solid box of known size, so
+// each pixel of a screenshot follows from the layout rules and the blend
+// formula alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fs/file.h"
+#include "gfx/surface.h"
+#include "image/png.h"
+#include "support/test_support.h"
+#include "text/rendered_font.h"
+
+namespace quorvel::test {
+namespace {
+
+constexpr uint32_t kBack = 0x204060;
+
+int Channel(uint32_t colour, int c) { return static_cast<int>((colour >> (8 * c)) & 0xFF); }
+
+// A glyph pixel of full coverage is an opaque source with alpha (sA = 255)
+// drawn onto the frame at the character's opacity a:
+// d + (s - d) * sA >> 8 at a = 255, d + ((s - d) * a >> 8) * sA >> 8 below.
+uint32_t TextOver(uint32_t d, uint32_t s, int a)
+{
+    uint32_t out = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int dc = Channel(d, c), sc = Channel(s, c);
+        const int v = a >= 255 ? dc + (((sc - dc) * 255) >> 8) : dc + (((((sc - dc) * a) >> 8) * 255) >> 8);
+        out |= static_cast<uint32_t>(v) << (8 * c);
+    }
+    return out;
+}
+
+// The opacity byte of a character t ms into a linear 300 ms fade from 0 to 1.
+int FadeAlpha(int t)
+{
+    if (t <= 0) return 0;
+    const float alpha = static_cast<float>(std::min(t, 300) / 300.0);
+    return std::min(static_cast<int>(std::floor(alpha * 255.0f + 0.5f)), 255);
+}
+
+// Box widths of the 16-pixel font: the boxes of these characters differ, so
+// a screenshot tells which character stands in a cell. The rest are 12 wide.
+const std::map<char16_t, int> kBoxWidths = {
+    {u'1', 4}, {u'2', 5}, {u'3', 6}, {u'4', 7}, {u'5', 8}, {u'6', 9}, {u'7', 10}, {u'8', 11}, {u'9', 12},
+    {u'あ', 4}, {u'い', 6}, {u'う', 8}, {u'え', 10}, {u'お', 12},
+};
+const std::u16string kCharacters = u"123456789あいうえおかきくけこんじです漢字";
+
+// A glyph cell of size x size pixels; coverage 255 over the box that starts
+// size / 8 from the left and top, boxWidth wide and reaching size / 8 above
+// the bottom, 0 elsewhere.
+std::vector<uint8_t> BoxGlyph(int size, int boxWidth)
+{
+    const int margin = size / 8;
+    CSurface cell;
+    EXPECT_FALSE(cell.create(size, size, ISurface::PIXEL_8, 0));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            cell.getRow(y)[x] = x >= margin && x < margin + boxWidth && y >= margin && y < size - margin ? 255 : 0;
+    CPng png;
+    CPng::CMemoryWriter buffer;
+    EXPECT_FALSE(png.encodeToMemory(cell, buffer));
+    return std::vector<uint8_t>(buffer.data.get(), buffer.data.get() + buffer.used);
+}
+
+class TextGame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteFile(m_dir / "game/system.ini",
+                  "[WINDOWS]\nWIDTH=128\nHEIGHT=64\nCHARSET=utf-8\nDEBUG_MODE=1\nDEBUG_LEVEL=2\n");
+        // The face "box" at 16 pixels for the text and at 8 for the ruby, an
+        // "rft3" file indexed by UTF-16 units as a UTF-8 game reads it.
+        for (int size : {16, 8}) {
+            std::map<uint32_t, std::vector<uint8_t>> records;
+            const std::string info = "[FONT]\nCHARSET=UTF-8\n";
+            records[0] = std::vector<uint8_t>(info.begin(), info.end());
+            for (char16_t c : kCharacters) {
+                auto found = kBoxWidths.find(c);
+                const int width = size == 8 ? 6 : found != kBoxWidths.end() ? found->second : 12;
+                records[c] = BoxGlyph(size, width);
+            }
+            WriteFile(m_dir / ("game/box_" + std::to_string(size) + ".rft"),
+                      CRenderedFontFile::Build(3, true, records));
+        }
+    }
+
+    void Run(const std::string& script, const std::string& input, const std::string& frames)
+    {
+        WriteFile(m_dir / "game/main.iet", "[lyc id=bg width=128 height=64 color=204060]\n[flip]\n" + script);
+        WriteFile(m_dir / "input.txt", input);
+        m_result = RunCommand({BinaryPath("quorvel"), "-headless", "-frames", frames, "-input", m_dir / "input.txt",
+                               "-dumpvars", m_dir / "vars.txt", m_dir / "game"},
+                              m_dir.path());
+        ASSERT_EQ(m_result.exitCode, 0) << m_result.err;
+    }
+
+    CSurface Shot(const std::string& name)
+    {
+        CSurface surface;
+        CFile file;
+        EXPECT_FALSE(file.Open(m_dir / name)) << name;
+        CPng png;
+        EXPECT_FALSE(png.load(surface, file)) << name;
+        return surface;
+    }
+
+    static uint32_t Pixel(CSurface& surface, int x, int y)
+    {
+        return static_cast<uint32_t>(surface.getPixel(CPoint(x, y))) & 0xFFFFFF;
+    }
+
+    // A rectangle of the expected picture, [x0, x1) x [y0, y1).
+    struct Area {
+        int x0, y0, x1, y1;
+        uint32_t colour;
+    };
+    // The box of a glyph drawn untransformed with its cell at (x, y).
+    static Area BoxAt(int x, int y, int size, int boxWidth, uint32_t colour)
+    {
+        const int m = size / 8;
+        return {x + m, y + m, x + m + boxWidth, y + size - m, colour};
+    }
+    // The expected picture: each pixel takes the colour of the last area
+    // holding it, the background elsewhere. The failure names the first
+    // pixels that differ.
+    static ::testing::AssertionResult Picture(CSurface& surface, const std::vector<Area>& areas)
+    {
+        int wrong = 0;
+        ::testing::AssertionResult result = ::testing::AssertionFailure();
+        for (int y = 0; y < surface.getHeight(); ++y)
+            for (int x = 0; x < surface.getWidth(); ++x) {
+                uint32_t colour = kBack;
+                for (const Area& a : areas)
+                    if (x >= a.x0 && x < a.x1 && y >= a.y0 && y < a.y1) colour = a.colour;
+                if (Pixel(surface, x, y) != colour && wrong++ < 4)
+                    result << "(" << x << ", " << y << ") is " << std::hex << Pixel(surface, x, y) << ", not "
+                           << colour << std::dec << "; ";
+            }
+        if (wrong == 0) return ::testing::AssertionSuccess();
+        return result << wrong << " pixels differ";
+    }
+
+    bool Has(const std::string& dump, const std::string& line) { return ReadFile(m_dir / dump).find(line) != std::string::npos; }
+
+    TempDir m_dir;
+    CommandResult m_result;
+};
+
+const uint32_t kWhiteText = TextOver(kBack, 0xFFFFFF, 255);
+
+TEST_F(TextGame, RubyStandsCentredAboveItsBaseInTheTextColour)
+{
+    Run("[font face=box size=16 rubyface=box rubysize=8 left=8 top=4 width=112 height=56 color=FFE080]\n"
+        "[ruby text=かんじ]漢字[/ruby]です\n"
+        "@\n",
+        "3 screenshot shot.png\n", "5");
+    CSurface shot = Shot("shot.png");
+    const uint32_t text = TextOver(kBack, 0xFFE080, 255);
+    std::vector<Area> areas;
+    // The body row stands below the ruby row (rubysize 8) from left 8.
+    for (int i = 0; i < 4; ++i) areas.push_back(BoxAt(8 + 16 * i, 4 + 8, 16, 12, text));
+    // The base is 32 wide and the ruby 24: the three ruby cells are spread
+    // with gaps of (32 - 24) / 4 = 2, the first at 2, each next 8 + 2 on, so
+    // that their boxes span 11..36 about the base's 10..37. です has none.
+    for (int k = 0; k < 3; ++k) areas.push_back(BoxAt(8 + 2 + 10 * k, 4, 8, 6, text));
+    EXPECT_TRUE(Picture(shot, areas));
+}
+
+TEST_F(TextGame, TheClickWaitGlyphShowsAtTheWaitAndHomingPutsItAfterTheText)
+{
+    CSurface glyph;
+    ASSERT_FALSE(glyph.create(4, 4, ISurface::PIXEL_32, 0));
+    glyph.fill(0xFF00FF00);
+    CPng png;
+    CPng::CMemoryWriter buffer;
+    ASSERT_FALSE(png.encodeToMemory(glyph, buffer));
+    WriteFile(m_dir / "game/wait.png", std::string(reinterpret_cast<const char*>(buffer.data.get()), buffer.used));
+
+    Run("[font face=box size=16 rubysize=0 left=8 top=4 width=112 height=56 color=FFFFFF]\n"
+        "[glyph layer=wait.png left=70 top=40]\n"
+        "あい\n"
+        "@\n"
+        "[var name=f.step data=1]\n"
+        "[glyph layer=wait.png left=1 top=2 homing=1]\n"
+        "うえお\n"
+        "@\n"
+        "[var name=f.step data=2]\n"
+        "[glyph]\n"
+        "@\n",
+        "3 screenshot first.png\n5 click 1 1\n9 screenshot second.png\n11 click 1 1\n15 screenshot third.png\n"
+        "15 dumpvars end.txt\n",
+        "17");
+    // An opaque image without alpha is copied as it is.
+    constexpr uint32_t kGreen = 0x00FF00;
+    std::vector<Area> text;
+    const int widths[] = {4, 6, 8, 10, 12};
+    for (int i = 0; i < 5; ++i) text.push_back(BoxAt(8 + 16 * i, 4, 16, widths[i], kWhiteText));
+
+    CSurface first = Shot("first.png");
+    EXPECT_TRUE(Picture(first, {text[0], text[1], {70, 40, 74, 44, kGreen}})) << "the glyph at its place at the wait";
+
+    // After the click the old glyph is gone; the homing one follows the last
+    // character: its cell ends at 8 + 5 * 16 = 88, plus left 1, on the line's
+    // top 4 plus top 2.
+    CSurface second = Shot("second.png");
+    std::vector<Area> withGlyph = text;
+    withGlyph.push_back({89, 6, 93, 10, kGreen});
+    EXPECT_TRUE(Picture(second, withGlyph));
+
+    CSurface third = Shot("third.png");
+    EXPECT_TRUE(Picture(third, text)) << "the homing glyph went with the click";
+    EXPECT_TRUE(Has("end.txt", "f.step=2\n"));
+}
+
+TEST_F(TextGame, TextLongerThanThePageContinuesOnAFreshPageAfterAClick)
+{
+    // Three 16-pixel cells to a line of 48 and two lines of 16 to a page of
+    // 40; digit d has a box 3 + d wide.
+    Run("[font face=box size=16 rubysize=0 left=8 top=4 width=48 height=40 color=FFFFFF]\n"
+        "123456789\n"
+        "@\n"
+        "[var name=f.step data=1]\n",
+        "3 screenshot first.png\n3 dumpvars first.txt\n5 click 1 1\n9 screenshot second.png\n9 dumpvars second.txt\n",
+        "11");
+    auto digits = [](int firstDigit, int count) {
+        std::vector<Area> areas;
+        for (int i = 0; i < count; ++i)
+            areas.push_back(BoxAt(8 + 16 * (i % 3), 4 + 16 * (i / 3), 16, 3 + firstDigit + i, kWhiteText));
+        return areas;
+    };
+
+    CSurface first = Shot("first.png");
+    EXPECT_TRUE(Picture(first, digits(1, 6))) << "1 to 6 on two lines";
+    EXPECT_TRUE(Has("first.txt", "s.overflowed=1\n")) << ReadFile(m_dir / "first.txt");
+    EXPECT_FALSE(Has("first.txt", "f.step=1\n")) << "the game waits before the new page";
+    EXPECT_NE(m_result.err.find("メッセージレイヤーがあふれました。(789)"), std::string::npos) << m_result.err;
+
+    CSurface second = Shot("second.png");
+    EXPECT_TRUE(Picture(second, digits(7, 3))) << "7 to 9 from the top of a cleared page";
+    EXPECT_FALSE(Has("second.txt", "f.step=1\n")) << "the rest of the text waits at its own click";
+}
+
+class TextFade : public TextGame {
+protected:
+    // The characters あいうえおかきく in a row of 16-pixel cells from the left.
+    void RunFade(const std::string& input, const std::string& frames)
+    {
+        Run("[font face=box size=16 rubysize=0 left=0 top=0 width=128 height=32 color=FFFFFF]\n"
+            "[scetween mode=add type=in param=alpha diff=-255 time=300 delay=30]\n"
+            "あいうえおかきく\n"
+            "@\n"
+            "[var name=f.step data=1]\n"
+            "@\n",
+            input, frames);
+    }
+
+    // The row with character i drawn at opacity alpha(i).
+    template <typename Alpha>
+    static std::vector<Area> Row(Alpha alpha)
+    {
+        std::vector<Area> areas;
+        for (int i = 0; i < 8; ++i)
+            if (alpha(i) > 0) areas.push_back(BoxAt(16 * i, 0, 16, i < 5 ? 4 + 2 * i : 12, TextOver(kBack, 0xFFFFFF, alpha(i))));
+        return areas;
+    }
+};
+
+TEST_F(TextFade, CharactersFadeInOneAfterAnotherOnTheVirtualClock)
+{
+    RunFade("8 screenshot mid.png\n40 screenshot end.png\n40 dumpvars end.txt\n", "42");
+    CSurface mid = Shot("mid.png");
+    // The fade starts in the first frames of the game and the clock moves 16
+    // or 17 ms a frame: frame 8 lies between 5 * 16 and 9 * 17 ms into it.
+    // Character i starts 30 i ms after the first, so one moment t must
+    // explain the whole picture.
+    std::vector<int> moments;
+    for (int t = 5 * 16; t <= 9 * 17; ++t)
+        if (Picture(mid, Row([t](int i) { return FadeAlpha(t - 30 * i); }))) moments.push_back(t);
+    ASSERT_FALSE(moments.empty()) << std::hex << Pixel(mid, 3, 8) << " " << Pixel(mid, 19, 8) << " "
+                                  << Pixel(mid, 35, 8);
+    // Then the first character is partly drawn and the sixth (180 ms after
+    // the first) not yet.
+    EXPECT_GT(FadeAlpha(moments.front()), 0);
+    EXPECT_LT(FadeAlpha(moments.back()), 255);
+    EXPECT_EQ(FadeAlpha(moments.back() - 180), 0);
+
+    CSurface end = Shot("end.png");
+    EXPECT_TRUE(Picture(end, Row([](int) { return 255; })));
+    EXPECT_FALSE(Has("end.txt", "f.step=1\n")) << "the click wait holds after the fade";
+}
+
+TEST_F(TextFade, AClickDuringTheFadeCompletesTheTextAndTheWaitGoesOn)
+{
+    RunFade("6 click 1 1\n9 screenshot done.png\n9 dumpvars done.txt\n", "11");
+    CSurface done = Shot("done.png");
+    EXPECT_TRUE(Picture(done, Row([](int) { return 255; })));
+    EXPECT_FALSE(Has("done.txt", "f.step=1\n")) << "the click completed the text, not the wait";
+}
+
+TEST_F(TextGame, AVerticalPageRunsInColumnsFromTheTopRight)
+{
+    // Lines of two cells (width 40) turned a quarter about (left, top): line
+    // i becomes the column whose right edge is at 100 - 16 i, its characters
+    // going down from top 4. A glyph's x becomes the screen's y and its y
+    // the distance left of the column's right edge.
+    Run("[font face=box size=16 rubysize=0 left=100 top=4 width=40 height=48 vertical=1 color=FFFFFF]\n"
+        "あいうえお\n"
+        "@\n",
+        "3 screenshot shot.png\n", "5");
+    CSurface shot = Shot("shot.png");
+    const int widths[] = {4, 6, 8, 10, 12};
+    // Turned glyphs are resampled: source pixel (u, v) of a cell lands on
+    // the pixel centre of the screen, and the bilinear weights at a centre
+    // are 256 for it and 1 each for (u + 1, v), (u, v + 1) and (u + 1, v + 1),
+    // the sum shifted down by 8 and held at 255 (a neighbour past the last
+    // row or column: the pixel itself). White boxes have colour bytes equal
+    // to their coverage, and the frame takes d + (s - d) * sA >> 8.
+    auto expected = [&](int x, int y) -> uint32_t {
+        for (int n = 0; n < 5; ++n) {
+            const int right = 100 - 16 * (n / 2), cellTop = 4 + 16 * (n % 2);
+            if (x < right - 16 || x >= right || y < cellTop || y >= cellTop + 16) continue;
+            auto cover = [&](int u, int v) { return u >= 2 && u < 2 + widths[n] && v >= 2 && v < 14 ? 255 : 0; };
+            const int u = y - cellTop, v = right - 1 - x;
+            const int sum = u < 15 && v < 15 ? 256 * cover(u, v) + cover(u + 1, v) + cover(u, v + 1) + cover(u + 1, v + 1)
+                                             : 256 * cover(u, v);
+            const int s = std::min(255, sum >> 8);
+            uint32_t out = 0;
+            for (int c = 0; c < 3; ++c) {
+                const int d = Channel(kBack, c);
+                out |= static_cast<uint32_t>(d + (((s - d) * s) >> 8)) << (8 * c);
+            }
+            return out;
+        }
+        return kBack;
+    };
+    int wrong = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 128; ++x)
+            if (Pixel(shot, x, y) != expected(x, y) && wrong++ < 5)
+                ADD_FAILURE() << "(" << x << ", " << y << ") is " << std::hex << Pixel(shot, x, y) << ", not "
+                              << expected(x, y);
+    EXPECT_EQ(wrong, 0);
+    // The boxes themselves are text: あ (4 wide) at the top right, い under
+    // it, う heading the second column, お the third.
+    EXPECT_EQ(Pixel(shot, 97, 9), kWhiteText);
+    EXPECT_EQ(Pixel(shot, 86, 27), kWhiteText);
+    EXPECT_EQ(Pixel(shot, 81, 13), kWhiteText);
+    EXPECT_EQ(Pixel(shot, 54, 17), kWhiteText);
+}
+
+}  // namespace
+}  // namespace quorvel::test
