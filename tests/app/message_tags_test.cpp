@@ -306,6 +306,29 @@ TEST_F(MessageTags, ARubyThatOverflowsGoesWholeOntoTheNextPage)
     EXPECT_EQ(blocks[0]->rubyChars.size(), 3u);
 }
 
+TEST_F(MessageTags, TheRecordsOfPagesSplitByAnOverflowingRubyRebuildThem)
+{
+    GTEST_SKIP() << "an overflowing /ruby leaves its ruby and base text in the old page's record and records only "
+                    "/ruby on the new page (src/text/tags.cpp TagRubyEnd)";
+    CEngineHarness& game = Game(std::string(kFace) + "\n[chgmsg id=m stack=0]012345[ruby text=かんじ]6789[/ruby]\n");
+    auto names = [&] {
+        std::vector<std::string> list;
+        for (const CScriptBlock& tag : Tables("m").recordedTags) list.push_back(tag.name);
+        return list;
+    };
+    game.Frame();
+    ASSERT_EQ(game.engine().Status(), CCaret::STATUS_CLICK_WAIT);
+    // The first page shows no ruby, so run again its record must not open one.
+    std::vector<std::string> first = names();
+    EXPECT_EQ(std::find(first.begin(), first.end(), "ruby"), first.end()) << ::testing::PrintToString(first);
+
+    Click();
+    ASSERT_TRUE(game.Ended());
+    // The new page's record must hold the ruby and its base before the /ruby.
+    const std::vector<std::string> expected = {"ruby", "print", "/ruby"};
+    EXPECT_EQ(names(), expected);
+}
+
 // ---- character tweens ---------------------------------------------------------------------
 
 TEST_F(MessageTags, InTweensFadeCharactersInOneAfterAnotherOnTheClock)
@@ -566,6 +589,8 @@ TEST_F(MessageTags, BeforeANewPageThePageGlyphShows)
         {"[glyph layer=dot left=3 top=4]", true, 3},
         {"[glyph rplayer=dot rpleft=7]", true, 7},
         {"[glyph layer=dot rplayer=]", false, 0},
+        // An image that does not load shows nothing.
+        {"[glyph layer=missing]", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.glyph);
