@@ -320,7 +320,8 @@ TEST_F(TextGame, AVerticalPageRunsInColumnsFromTheTopRight)
         "3 screenshot shot.png\n", "5");
     CSurface shot = Shot("shot.png");
     const int widths[] = {4, 6, 8, 10, 12};
-    // Turned glyphs are resampled: source pixel (u, v) of a cell lands on
+    // Turned glyphs are resampled by the renderer's bilinear rule
+    // (gfx/transformed_image.h): source pixel (u, v) of a cell lands on
     // the pixel centre of the screen, and the bilinear weights at a centre
     // are 256 for it and 1 each for (u + 1, v), (u, v + 1) and (u + 1, v + 1),
     // the sum shifted down by 8 and held at 255 (a neighbour past the last
