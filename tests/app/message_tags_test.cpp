@@ -142,6 +142,16 @@ TEST_F(MessageTags, FontEndPopsToTheEntryBelowAndWarnsWhenNoPairIsLeft)
     EXPECT_EQ(Tables("").fontStack->size(), 1u);
 }
 
+TEST_F(MessageTags, OnTheFirstLayerFontPairsWithoutFontinit)
+{
+    CEngineHarness& game = Game("[font size=30]\n[/font]\n[/font]\n");
+    game.Frame();
+    // Back to the set the layer started with.
+    EXPECT_EQ(Text().property().size, 24);
+    ASSERT_EQ(game.Log().size(), 1u);
+    EXPECT_EQ(game.Log()[0], "main.iet(3): [/font] 対になるfontタグが見つかりません。");
+}
+
 TEST_F(MessageTags, FontWithStackZeroReplacesTheDefaultEntry)
 {
     CEngineHarness& game = Game(std::string(kPreamble) + "[font size=12 stack=0]\n[/font]\n");
