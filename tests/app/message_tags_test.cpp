@@ -370,6 +370,18 @@ TEST_F(MessageTags, InTweensFadeCharactersInOneAfterAnotherOnTheClock)
     EXPECT_EQ(game.Var("f.after"), "");
 }
 
+TEST_F(MessageTags, WhileSkippingTextShowsAtOnce)
+{
+    CEngineHarness& game = Game(std::string(kPreamble) +
+                                "[scetween mode=add type=in param=alpha diff=-255 time=300]\n"
+                                "[skip unread=1][exec command=skip]\n"
+                                "12@[var name=f.after data=1]\n");
+    game.Frame();
+    EXPECT_EQ(game.Int("f.after"), 1);
+    for (const auto& block : Text().lines().at(0)->blocks)
+        EXPECT_FLOAT_EQ(block->chars.at(0)->getAlpha(), 1.0f);
+}
+
 TEST_F(MessageTags, AClickDuringTheFadeCompletesTheTextAndTheNextOneMovesOn)
 {
     CEngineHarness& game = Game(std::string(kPreamble) +
