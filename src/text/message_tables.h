@@ -69,6 +69,9 @@ struct CMessageTables {
     bool rubyMode = false;
     std::string rubyBase;
     std::string rubyText;
+    // A ruby that went on to the next page: the tags that opened it and gave
+    // its base, recorded again there ahead of its /ruby.
+    std::vector<CScriptBlock> carriedRuby;
     // Layers hidden together with the message window.
     std::set<std::string> hideSet;
     CShownGlyph glyph;

@@ -2,7 +2,9 @@
 // layer, and the tables the engine keeps for it.
 #include "text/tags.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -301,12 +303,28 @@ void TagRubyEnd(CQuorvel& engine, const CScriptBlock& block, bool replaying)
     NoteSceneChange();
     if (result == -2) {
         // The ruby goes whole onto the next page: this tag runs again there.
+        // Its opening tag and base text leave this page's record with it, so
+        // that each page's record rebuilds that page.
         WarnWithText(engine, block, kOverflow, messages.rubyBase);
         ContinueOnNextPage(engine, block, block);
+        if (!replaying) {
+            std::vector<CScriptBlock>& record = CurrentTables(engine).recordedTags;
+            auto opening = std::find_if(record.rbegin(), record.rend(),
+                                        [](const CScriptBlock& tag) { return tag.name == "ruby"; });
+            if (opening != record.rend()) {
+                auto first = std::prev(opening.base());
+                messages.carriedRuby.insert(messages.carriedRuby.end(), std::make_move_iterator(first),
+                                            std::make_move_iterator(record.end()));
+                record.erase(first, record.end());
+            }
+        }
         return;
     }
     if (result == -1) WarnWithText(engine, block, kUnitTooWide, messages.rubyBase);
     messages.rubyMode = false;
+    if (!replaying)
+        for (CScriptBlock& carried : messages.carriedRuby) engine.RecordMessageTag(carried);
+    messages.carriedRuby.clear();
     Record(engine, block, replaying);
 }
 

@@ -318,8 +318,6 @@ TEST_F(MessageTags, ARubyThatOverflowsGoesWholeOntoTheNextPage)
 
 TEST_F(MessageTags, TheRecordsOfPagesSplitByAnOverflowingRubyRebuildThem)
 {
-    GTEST_SKIP() << "an overflowing /ruby leaves its ruby and base text in the old page's record and records only "
-                    "/ruby on the new page (src/text/tags.cpp TagRubyEnd)";
     CEngineHarness& game = Game(std::string(kFace) + "\n[chgmsg id=m stack=0]012345[ruby text=かんじ]6789[/ruby]\n");
     auto names = [&] {
         std::vector<std::string> list;
@@ -596,6 +594,28 @@ TEST_F(MessageTags, TheClickGlyphShowsAtAWaitAndGoesWhenTheScriptMovesOn)
     EXPECT_EQ(game.Int("f.after"), 1);
     EXPECT_TRUE(Stage().ExtraObjects().empty());
     EXPECT_EQ(game.engine().Messages().glyph.object, nullptr);
+}
+
+// A key handler called from a stop runs its own blocks, which take the
+// glyph away; back at the stop the glyph shows again.
+TEST_F(MessageTags, TheGlyphComesBackWhenAHandlerCalledFromAStopReturns)
+{
+    CEngineHarness& game = Game(std::string(kPreamble) +
+                                "[glyph layer=dot left=3 top=4]\n"
+                                "[setonpush key=90 call=1 label=key]\n"
+                                "1[stop]\n"
+                                "*key\n"
+                                "[var name=f.pressed data=1]\n"
+                                "[return]\n");
+    game.Frame();
+    ASSERT_EQ(game.engine().Status(), CCaret::STATUS_STOPPED);
+    ASSERT_NE(game.engine().Messages().glyph.object, nullptr);
+    game.engine().SimulatedInput()->PressKey(90);
+    game.Frame();
+    EXPECT_EQ(game.Int("f.pressed"), 1);
+    EXPECT_EQ(game.engine().Status(), CCaret::STATUS_STOPPED);
+    EXPECT_NE(game.engine().Messages().glyph.object, nullptr);
+    EXPECT_EQ(Stage().ExtraObjects().size(), 1u);
 }
 
 TEST_F(MessageTags, BeforeANewPageThePageGlyphShows)
