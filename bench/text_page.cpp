@@ -13,6 +13,9 @@
 // takes about 1% of a warm page. When every switch looked for the game-data
 // font file and the .rft file again, the same page took 1.6 ms warm (plain)
 // and 1.5 ms (shadow+outline), cold 3.7 and 5.3 ms.
+//   missing face     0.8 ms/page: the layer asks for the face at every
+// character; before installed-font answers were kept, every ask read the
+// whole fontconfig configuration again (one fc-match run takes ~50 ms here).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -158,6 +161,24 @@ void Warm(benchmark::State& state, uint32_t style)
     for (auto _ : state) scene.showPage();
     Report(state, scene);
 }
+
+// A page in a face no source has: the layer makes no characters, but asks
+// the sources again at every character. Each installed-font answer is kept,
+// so the page costs a lookup in that memo per character (the first ask of a
+// family reads the fontconfig configuration: tens of milliseconds).
+void MissingFace(benchmark::State& state)
+{
+    Scene scene(0);
+    scene.layer->property().face = scene.layer->property().rubyface = "Quorvel No Such Face";
+    for (auto _ : state) {
+        scene.layer->clearTextNow();
+        for (const Unit& unit : scene.page.units)
+            if ((unit.ruby.empty() ? scene.layer->addText(unit.text) : scene.layer->addUnit(unit.text, unit.ruby)) < 0)
+                std::abort();
+    }
+    state.SetItemsProcessed(state.iterations() * kBodyCharacters);
+}
+BENCHMARK(MissingFace)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(Cold, plain, 0u)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Warm, plain, 0u)->Unit(benchmark::kMillisecond);

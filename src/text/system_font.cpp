@@ -8,6 +8,8 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/platform.h"
 #include "text/code_conversion.h"
@@ -85,6 +87,19 @@ void TurnLeft(CGlyph& glyph, std::vector<uint8_t>& out, bool upperRight)
     glyph.originY = std::clamp(y, 0, glyph.cellHeight - pw);
 }
 
+// The file of an installed family, "" when none is installed. Fonts are not
+// installed or removed under a running game, and a layer asks again for a
+// face no source has at every character, so each answer is kept.
+std::string InstalledFontFile(const std::string& family)
+{
+    static std::mutex lock;
+    static std::unordered_map<std::string, std::string> files;
+    std::lock_guard guard(lock);
+    auto found = files.find(family);
+    if (found != files.end()) return found->second;
+    return files[family] = platform::FindFontFile(family);
+}
+
 }  // namespace
 
 CSystemFont::VerticalForm CSystemFont::VerticalFormOf(uint32_t unicode)
@@ -135,7 +150,7 @@ bool CSystemFont::open(const std::string& face, int32_t charset, uint8_t size, b
         std::string family = FaceToUtf8(face);
         m_vertical = family.size() > 1 && family[0] == '@';
         if (m_vertical) family.erase(0, 1);
-        std::string file = platform::FindFontFile(AliasFamily(family));
+        std::string file = InstalledFontFile(AliasFamily(family));
         if (file.empty()) return true;
         std::shared_ptr<CFreeTypeFont::COneFont> font = CFreeTypeFont::Share(file, ReadNativeFile, nullptr);
         if (!font) return true;
