@@ -13,10 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "fs/file.h"
-#include "gfx/surface.h"
-#include "image/png.h"
-#include "support/test_support.h"
+#include "app/headless_game.h"
 #include "text/rendered_font.h"
 
 namespace quorvel::test {
@@ -73,12 +70,11 @@ std::vector<uint8_t> BoxGlyph(int size, int boxWidth)
     return std::vector<uint8_t>(buffer.data.get(), buffer.data.get() + buffer.used);
 }
 
-class TextGame : public ::testing::Test {
+class TextGame : public HeadlessGame {
 protected:
     void SetUp() override
     {
-        WriteFile(m_dir / "game/system.ini",
-                  "[WINDOWS]\nWIDTH=128\nHEIGHT=64\nCHARSET=utf-8\nDEBUG_MODE=1\nDEBUG_LEVEL=2\n");
+        WriteSystemIni("[WINDOWS]\nWIDTH=128\nHEIGHT=64\nCHARSET=utf-8\nDEBUG_MODE=1\nDEBUG_LEVEL=2\n");
         // The face "box" at 16 pixels for the text and at 8 for the ruby, an
         // "rft3" file indexed by UTF-16 units as a UTF-8 game reads it.
         for (int size : {16, 8}) {
@@ -95,29 +91,10 @@ protected:
         }
     }
 
+    // Every game draws on the same background layer.
     void Run(const std::string& script, const std::string& input, const std::string& frames)
     {
-        WriteFile(m_dir / "game/main.iet", "[lyc id=bg width=128 height=64 color=204060]\n[flip]\n" + script);
-        WriteFile(m_dir / "input.txt", input);
-        m_result = RunCommand({BinaryPath("quorvel"), "-headless", "-frames", frames, "-input", m_dir / "input.txt",
-                               "-dumpvars", m_dir / "vars.txt", m_dir / "game"},
-                              m_dir.path());
-        ASSERT_EQ(m_result.exitCode, 0) << m_result.err;
-    }
-
-    CSurface Shot(const std::string& name)
-    {
-        CSurface surface;
-        CFile file;
-        EXPECT_FALSE(file.Open(m_dir / name)) << name;
-        CPng png;
-        EXPECT_FALSE(png.load(surface, file)) << name;
-        return surface;
-    }
-
-    static uint32_t Pixel(CSurface& surface, int x, int y)
-    {
-        return static_cast<uint32_t>(surface.getPixel(CPoint(x, y))) & 0xFFFFFF;
+        HeadlessGame::Run("[lyc id=bg width=128 height=64 color=204060]\n[flip]\n" + script, input, frames);
     }
 
     // A rectangle of the expected picture, [x0, x1) x [y0, y1).
@@ -150,11 +127,6 @@ protected:
         if (wrong == 0) return ::testing::AssertionSuccess();
         return result << wrong << " pixels differ";
     }
-
-    bool Has(const std::string& dump, const std::string& line) { return ReadFile(m_dir / dump).find(line) != std::string::npos; }
-
-    TempDir m_dir;
-    CommandResult m_result;
 };
 
 const uint32_t kWhiteText = TextOver(kBack, 0xFFFFFF, 255);
