@@ -2,7 +2,7 @@
 // tracking, the status machine and the log.
 #include <gtest/gtest.h>
 
-#include "app/engine_harness.h"
+#include "app/engine_game.h"
 #include "platform/platform.h"
 #include "support/test_support.h"
 #include "vars/quorvel_variables.h"
@@ -10,22 +10,7 @@
 namespace quorvel::test {
 namespace {
 
-// A game folder whose scripts are UTF-8, so that the log reads as written here.
-class Runner : public ::testing::Test {
-protected:
-    void Write(const std::string& name, const std::string& text) { WriteFile(m_dir / name, text); }
-    CEngineHarness& Game(std::map<std::string, std::string> settings = {})
-    {
-        settings.emplace("ini.Charset", "UTF-8");
-        m_game.reset();
-        m_game = std::make_unique<CEngineHarness>(m_dir.path(), settings);
-        EXPECT_FALSE(m_game->Start());
-        return *m_game;
-    }
-
-    TempDir m_dir;
-    std::unique_ptr<CEngineHarness> m_game;
-};
+class Runner : public EngineGame {};
 
 TEST_F(Runner, AFileWithoutWaitsRunsInOneFrameAndReturnsToItsCaller)
 {

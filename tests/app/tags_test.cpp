@@ -4,28 +4,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/engine_harness.h"
+#include "app/engine_game.h"
 #include "support/test_support.h"
 #include "vars/quorvel_variables.h"
 
 namespace quorvel::test {
 namespace {
 
-class Tags : public ::testing::Test {
-protected:
-    void Write(const std::string& name, const std::string& text) { WriteFile(m_dir / name, text); }
-    CEngineHarness& Game(std::map<std::string, std::string> settings = {})
-    {
-        settings.emplace("ini.Charset", "UTF-8");
-        m_game.reset();
-        m_game = std::make_unique<CEngineHarness>(m_dir.path(), settings);
-        EXPECT_FALSE(m_game->Start());
-        return *m_game;
-    }
-
-    TempDir m_dir;
-    std::unique_ptr<CEngineHarness> m_game;
-};
+class Tags : public EngineGame {};
 
 TEST_F(Tags, TagRunsATagWrittenAsText)
 {

@@ -3,40 +3,20 @@
 // desktop and the start-up failures.
 #include <gtest/gtest.h>
 
-#include "app/dynamic_variables.h"
-#include "app/engine_harness.h"
-#include "app/main_window.h"
-#include "support/test_support.h"
-#include "vars/quorvel_variables.h"
+#include "app/main_window_fixture.h"
 
 namespace quorvel::test {
 namespace {
 
 namespace wm = platform::wm;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public MainWindowFixture {
 protected:
-    void SetUp() override { platform::ClearWindowMessages(); }
-    void TearDown() override
-    {
-        m_window.reset();
-        m_harness.reset();
-        platform::SetHeadlessDesktopSize(0, 0);
-        platform::ClearWindowMessages();
-    }
-
-    // Makes the game folder and the configuration, then the main window.
-    // True when Create failed.
-    // windows holds lines of the [WINDOWS] section of system.ini.
+    // windows holds lines of the [WINDOWS] section of system.ini. True when
+    // Create failed.
     bool Open(const std::string& script, const std::string& windows = "")
     {
-        WriteFile(m_dir / "main.iet", script);
-        WriteFile(m_dir / "system.ini", "[WINDOWS]\n" + windows);
-        m_harness = std::make_unique<CEngineHarness>(m_dir.path());
-        m_window = std::make_unique<CMainWindow>();
-        auto& store = CDynamicVariables::Instance();
-        return m_window->Create(platform::kCentre, platform::kCentre, store.GetInt("ini.Width"),
-                                store.GetInt("ini.Height"), "Quorvel", "", platform::ws::FixedFrame, 0, nullptr);
+        return OpenWindow(script, "[WINDOWS]\n" + windows);
     }
     // Runs frames, posting message at frame `at`, until the loop ends or
     // limit frames have run; answers the frames run.
@@ -48,11 +28,6 @@ protected:
         });
         return m_window->Run();
     }
-    std::string Var(const std::string& name) { return m_window->Engine()->Variables().getString(name); }
-
-    TempDir m_dir;
-    std::unique_ptr<CEngineHarness> m_harness;
-    std::unique_ptr<CMainWindow> m_window;
 };
 
 TEST_F(MainWindowTest, TheCloseButtonEndsTheLoop)

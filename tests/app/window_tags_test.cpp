@@ -5,40 +5,20 @@
 #include <gtest/gtest.h>
 
 #include "app/dialog.h"
-#include "app/dynamic_variables.h"
-#include "app/engine_harness.h"
-#include "app/main_window.h"
+#include "app/main_window_fixture.h"
 #include "app/tags_window.h"
 #include "input/quorvel_input.h"
-#include "support/test_support.h"
-#include "vars/quorvel_variables.h"
 
 namespace quorvel::test {
 namespace {
 
 namespace wm = platform::wm;
 
-class WindowTagsTest : public ::testing::Test {
+class WindowTagsTest : public MainWindowFixture {
 protected:
-    void SetUp() override { platform::ClearWindowMessages(); }
-    void TearDown() override
-    {
-        m_window.reset();
-        m_harness.reset();
-        platform::SetHeadlessDesktopSize(0, 0);
-        platform::ClearWindowMessages();
-    }
-
     void Open(const std::string& script, const std::string& windows = "")
     {
-        WriteFile(m_dir / "main.iet", script);
-        WriteFile(m_dir / "system.ini", "[WINDOWS]\nCHARSET=utf-8\n" + windows);
-        m_harness = std::make_unique<CEngineHarness>(m_dir.path());
-        m_window = std::make_unique<CMainWindow>();
-        auto& store = CDynamicVariables::Instance();
-        ASSERT_FALSE(m_window->Create(platform::kCentre, platform::kCentre, store.GetInt("ini.Width"),
-                                      store.GetInt("ini.Height"), "Quorvel", "", platform::ws::FixedFrame, 0,
-                                      nullptr));
+        ASSERT_FALSE(OpenWindow(script, "[WINDOWS]\nCHARSET=utf-8\n" + windows));
     }
     // Runs frames up to limit, calling act(frame) before each; answers the
     // frames run (fewer when the window closed).
@@ -51,13 +31,7 @@ protected:
         });
         return m_window->Run();
     }
-    CQuorvel& Engine() { return *m_window->Engine(); }
-    std::string Var(const std::string& name) { return Engine().Variables().getString(name); }
     bool Has(const std::string& name) { return Engine().Variables().find(name) != nullptr; }
-
-    TempDir m_dir;
-    std::unique_ptr<CEngineHarness> m_harness;
-    std::unique_ptr<CMainWindow> m_window;
 };
 
 constexpr const char* kAskName =
