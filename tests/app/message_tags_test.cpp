@@ -203,7 +203,9 @@ TEST_F(MessageTags, TwoLineBreaksMakeOneEmptyLineUnlessBlankLinesAreOmitted)
         ASSERT_EQ(lines.size(), c.lines);
         EXPECT_EQ(lines.front()->blocks.size(), 1u);
         EXPECT_EQ(lines.back()->blocks.size(), 1u);
-        if (c.lines == 3) EXPECT_TRUE(lines[1]->blocks.empty());
+        if (c.lines == 3) {
+            EXPECT_TRUE(lines[1]->blocks.empty());
+        }
     }
 }
 
@@ -229,7 +231,9 @@ TEST_F(MessageTags, RubyMakesOneBlockAndNestedOrLoneTagsAreErrors)
         ASSERT_EQ(lines.size(), 1u);
         ASSERT_EQ(lines[0]->blocks.size(), c.blocks);
         EXPECT_EQ(lines[0]->blocks[0]->rubyChars.size(), c.rubyChars);
-        if (c.rubyChars) EXPECT_EQ(lines[0]->blocks[0]->chars.size(), 2u);
+        if (c.rubyChars) {
+            EXPECT_EQ(lines[0]->blocks[0]->chars.size(), 2u);
+        }
         EXPECT_FALSE(game.engine().Messages().rubyMode);
         if (c.error) {
             ASSERT_EQ(game.Log().size(), 1u);
@@ -640,7 +644,9 @@ TEST_F(MessageTags, BeforeANewPageThePageGlyphShows)
         game.Frame();
         ASSERT_EQ(game.engine().Status(), CCaret::STATUS_CLICK_WAIT);
         ASSERT_EQ(Stage().ExtraObjects().size(), c.shown ? 1u : 0u);
-        if (c.shown) EXPECT_EQ(Stage().ExtraObjects().begin()->second->getX(), c.left);
+        if (c.shown) {
+            EXPECT_EQ(Stage().ExtraObjects().begin()->second->getX(), c.left);
+        }
     }
 }
 
