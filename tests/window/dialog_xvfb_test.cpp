@@ -31,7 +31,7 @@ protected:
         const std::string script =
             "G='" + m_game.path() + "'\n'" + BinaryPath("quorvel") + "' \"$G\" 2>\"$G/err\" &\n" +
             "P=$!\n"
-            "for i in $(seq 100); do D=$(xdotool search --onlyvisible --name '^Ask$' 2>/dev/null | head -1); "
+            "for i in $(seq 300); do D=$(xdotool search --onlyvisible --name '^Ask$' 2>/dev/null | head -1); "
             "[ -n \"$D\" ] && break; sleep 0.1; done\n"
             "xdotool getwindowgeometry $D | grep Geometry\n"
             // The window first seen may be replaced while SDL sets the
@@ -43,7 +43,7 @@ protected:
             "if kill -0 $P 2>/dev/null; then echo running; kill $P; fi\n"
             "wait $P; echo exit=$?\n"
             "cat \"$G/err\"\n";
-        return RunCommand({"/usr/bin/timeout", "60", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "/bin/bash",
+        return RunCommand({"/usr/bin/timeout", "90", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "/bin/bash",
                            "-c", script});
     }
     TempDir m_game;

@@ -21,8 +21,10 @@ CommandResult RunUnderXvfb(const std::string& game, const std::string& body)
     const std::string script =
         "G='" + game + "'\n" + "'" + BinaryPath("quorvel") + "' \"$G\" 2>\"$G/err\" &\n" +
         "P=$!\n"
-        "for i in $(seq 100); do W=$(xdotool search --onlyvisible --class . 2>/dev/null | head -1); "
+        // A loaded machine can take seconds to map a new window.
+        "for i in $(seq 300); do W=$(xdotool search --onlyvisible --class . 2>/dev/null | head -1); "
         "[ -n \"$W\" ] && break; sleep 0.1; done\n"
+        "[ -n \"$W\" ] || echo 'no window was mapped in 30 s'\n"
         "sleep 0.5\n"
         "xdotool mousemove --window $W 10 10; xdotool windowfocus $W; sleep 0.2\n" +
         body +
@@ -30,7 +32,7 @@ CommandResult RunUnderXvfb(const std::string& game, const std::string& body)
         "if kill -0 $P 2>/dev/null; then echo running; kill $P; fi\n"
         "wait $P; echo exit=$?\n"
         "cat \"$G/err\"\n";
-    return RunCommand({"/usr/bin/timeout", "60", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "/bin/bash", "-c",
+    return RunCommand({"/usr/bin/timeout", "90", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "/bin/bash", "-c",
                        script});
 }
 
