@@ -12,6 +12,7 @@
 #include "fs/file.h"
 #include "gfx/surface.h"
 #include "image/png.h"
+#include "support/png_file.h"
 #include "support/test_support.h"
 
 namespace quorvel::test {

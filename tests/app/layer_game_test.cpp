@@ -96,9 +96,7 @@ TEST_F(LayerGame, ImagesLoadFromPngFilesAndLysaveWritesThemBack)
     ASSERT_FALSE(image.create(2, 1, ISurface::PIXEL_32_ALPHA, 0));
     const uint8_t pixels[8] = {0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0};
     std::copy(pixels, pixels + 8, image.getRow(0));
-    CPng::CMemoryWriter buffer;
-    ASSERT_FALSE(CPng().encodeToMemory(image, buffer));
-    WriteFile(m_dir / "game/dot.png", std::string(reinterpret_cast<const char*>(buffer.data.get()), buffer.used));
+    WritePng(m_dir / "game/dot.png", image);
     WriteFile(m_dir / "game/system.ini",
               "[WINDOWS]\nWIDTH=16\nHEIGHT=8\nDEBUG_MODE=1\nDEBUG_LEVEL=1\nSAVEPATH=saves\n");
 

@@ -9,8 +9,8 @@
 
 #include "app/engine_harness.h"
 #include "gfx/surface.h"
-#include "image/png.h"
 #include "layer/stage.h"
+#include "support/png_file.h"
 #include "support/test_support.h"
 #include "text/glyph_fixtures.h"
 #include "text/message_tables.h"
@@ -41,9 +41,7 @@ protected:
         // A 2 x 2 opaque image for the click-wait glyph.
         CSurface image;
         ASSERT_FALSE(image.create(2, 2, ISurface::PIXEL_32_ALPHA, 0xFFFFFFFF));
-        CPng::CMemoryWriter buffer;
-        ASSERT_FALSE(CPng().encodeToMemory(image, buffer));
-        WriteFile(m_dir / "dot.png", std::string(reinterpret_cast<const char*>(buffer.data.get()), buffer.used));
+        WritePng(m_dir / "dot.png", image);
     }
 
     // Writes main.iet and starts the game. Warnings are logged; level 3

@@ -64,10 +64,8 @@ std::vector<uint8_t> BoxGlyph(int size, int boxWidth)
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
             cell.getRow(y)[x] = x >= margin && x < margin + boxWidth && y >= margin && y < size - margin ? 255 : 0;
-    CPng png;
-    CPng::CMemoryWriter buffer;
-    EXPECT_FALSE(png.encodeToMemory(cell, buffer));
-    return std::vector<uint8_t>(buffer.data.get(), buffer.data.get() + buffer.used);
+    const std::string bytes = PngBytes(cell);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 class TextGame : public HeadlessGame {
@@ -154,10 +152,7 @@ TEST_F(TextGame, TheClickWaitGlyphShowsAtTheWaitAndHomingPutsItAfterTheText)
     CSurface glyph;
     ASSERT_FALSE(glyph.create(4, 4, ISurface::PIXEL_32, 0));
     glyph.fill(0xFF00FF00);
-    CPng png;
-    CPng::CMemoryWriter buffer;
-    ASSERT_FALSE(png.encodeToMemory(glyph, buffer));
-    WriteFile(m_dir / "game/wait.png", std::string(reinterpret_cast<const char*>(buffer.data.get()), buffer.used));
+    WritePng(m_dir / "game/wait.png", glyph);
 
     Run("[font face=box size=16 rubysize=0 left=8 top=4 width=112 height=56 color=FFFFFF]\n"
         "[glyph layer=wait.png left=70 top=40]\n"

@@ -44,10 +44,7 @@ protected:
         ASSERT_FALSE(rule.create(width, height, ISurface::PIXEL_8, 0));
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) rule.getRow(y)[x] = static_cast<uint8_t>(value(x, y));
-        CPng png;
-        CPng::CMemoryWriter buffer;
-        ASSERT_FALSE(png.encodeToMemory(rule, buffer));
-        WriteFile(path, std::string(reinterpret_cast<const char*>(buffer.data.get()), buffer.used));
+        WritePng(path, rule);
     }
 };
 
@@ -143,10 +140,7 @@ TEST_F(TransitionGame, ErrorsAreReportedAndTheScriptGoesOn)
     CSurface colour;
     ASSERT_FALSE(colour.create(2, 2, ISurface::PIXEL_32, 0));
     colour.fill(0xFF123456);
-    CPng png;
-    CPng::CMemoryWriter buffer;
-    ASSERT_FALSE(png.encodeToMemory(colour, buffer));
-    WriteFile(m_dir / "game/colour.png", std::string(reinterpret_cast<const char*>(buffer.data.get()), buffer.used));
+    WritePng(m_dir / "game/colour.png", colour);
 
     Run(std::string(kTwoPages) +
             "[trans type=2 rule=missing.png time=100]\n"
@@ -279,10 +273,7 @@ TEST_F(TransitionWait, InputZeroIgnoresASkipAndEndsWithItsTween)
     CSurface rule;
     ASSERT_FALSE(rule.create(4, 4, ISurface::PIXEL_8, 0));
     rule.fill(0);
-    CPng png;
-    CPng::CMemoryWriter buffer;
-    ASSERT_FALSE(png.encodeToMemory(rule, buffer));
-    WriteFile(m_dir / "rule.png", std::string(reinterpret_cast<const char*>(buffer.data.get()), buffer.used));
+    WritePng(m_dir / "rule.png", rule);
     game.Hold(14, true);
     game.Frame();
     EXPECT_EQ(State(), CTransition::kRule);
