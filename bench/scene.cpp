@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "render/software_renderer.h"
 #include "fs/file.h"
 #include "layer/scene_change.h"
 #include "layer/stage.h"
@@ -59,7 +60,8 @@ void Ours(benchmark::State& state)
     CStage::CSettings settings;
     settings.gameWidth = width;
     settings.gameHeight = height;
-    CStage stage(0, settings, std::make_shared<CFileFactory>());
+    CStage stage(0, settings, std::make_shared<CFileFactory>(),
+                 std::make_unique<CSoftwareRenderer>());
     std::mt19937 random(7);
     int index = 0;
     for (const Piece& piece : ScenePieces(width, height)) {

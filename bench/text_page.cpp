@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx/software_renderer.h"
-#include "layer/matrix_2d.h"
+#include "render/software_renderer.h"
+#include "base/matrix_2d.h"
 #include "text/font_property.h"
 #include "text/font_renderer.h"
 #include "text/text_layer.h"

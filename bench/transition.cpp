@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 
+#include "render/software_renderer.h"
 #include "fs/file.h"
 #include "layer/scene_change.h"
 #include "layer/stage.h"
@@ -42,7 +43,8 @@ std::unique_ptr<CStage> MakeScene()
     CStage::CSettings settings;
     settings.gameWidth = kWidth;
     settings.gameHeight = kHeight;
-    auto stage = std::make_unique<CStage>(0, settings, std::make_shared<CFileFactory>());
+    auto stage = std::make_unique<CStage>(0, settings, std::make_shared<CFileFactory>(),
+                                          std::make_unique<CSoftwareRenderer>());
     AddLayer(*stage, "0", 0, kWidth, kHeight, false, 1);
     AddLayer(*stage, "1", 0, kWidth / 2, kHeight, true, 2);
     stage->Commit();

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "gfx/software_renderer.h"
+#include "render/software_renderer.h"
 #include "layer/easing.h"
 #include "layer/quorvel_layer.h"
 #include "layer/tween_layer.h"

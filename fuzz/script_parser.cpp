@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "app/ini.h"
+#include "config/ini.h"
 #include "script/compiled_script.h"
 #include "script/quorvel_parser.h"
 

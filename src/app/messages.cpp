@@ -3,7 +3,7 @@
 // runner asks about text still being shown.
 #include "app/quorvel.h"
 
-#include "gfx/software_renderer.h"
+#include "render/software_renderer.h"
 #include "layer/layer.h"
 #include "layer/scene_change.h"
 #include "layer/stage.h"

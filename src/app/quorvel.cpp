@@ -1,5 +1,6 @@
 // CQuorvel: construction, start and reset, the frame update, player modes,
 // messages and the script table.
+#include "render/software_renderer.h"
 #include "app/quorvel.h"
 
 #include <cstdio>
@@ -48,24 +49,6 @@ const char* const kCopyright =
 
 }  // namespace
 
-// ---- simulated input ---------------------------------------------------------
-
-void CQuorvel::CSimulatedInput::HoldRole(int role, bool down)
-{
-    if (down)
-        m_heldRoles.insert(role);
-    else
-        m_heldRoles.erase(role);
-}
-
-void CQuorvel::CSimulatedInput::Update(uint32_t)
-{
-    m_roles = std::move(m_pendingRoles);
-    m_pendingRoles.clear();
-    m_keys = std::move(m_pendingKeys);
-    m_pendingKeys.clear();
-}
-
 // ---- construction --------------------------------------------------------------
 
 namespace {
@@ -79,15 +62,17 @@ std::unique_ptr<CStage> MakeStage(platform::WindowHandle window)
     settings.sideCut = configuration.GetBool("ini.SideCut");
     settings.sidePicture = configuration.GetString("ini.SidePicture");
     settings.cacheBudget = configuration.GetInt("ini.SurfaceCacheSize");
-    return std::make_unique<CStage>(window, settings, std::make_shared<CQuorvelPackFileFactory>());
+    return std::make_unique<CStage>(window, settings, std::make_shared<CQuorvelPackFileFactory>(),
+                                    std::make_unique<CSoftwareRenderer>());
 }
 
 }  // namespace
 
 CQuorvel::CQuorvel(platform::WindowHandle window)
-    : m_input(std::make_unique<CQuorvelInput>(*this)),
+    // The input keeps a reference to the key configuration, which is made
+    // after it and asked only once the engine runs.
+    : m_input(std::make_unique<CQuorvelInput>(m_keyConfig, [this] { return m_frameTime; })),
       m_stage(MakeStage(window)),
-      m_keyConfig(std::make_unique<CQuorvelKeyConfig>()),
       m_variables(std::make_unique<CQuorvelVariables>()),
       m_random(static_cast<uint32_t>(std::time(nullptr))),
       m_dialog(std::make_unique<CDialog>())
@@ -118,9 +103,9 @@ CQuorvel::~CQuorvel()
     for (auto& [name, library] : m_nativeLibraries) platform::FreeLibrary(library);
 }
 
-void CQuorvel::ResetKeyConfig() { m_keyConfig = std::make_unique<CQuorvelKeyConfig>(); }
+void CQuorvel::ResetKeyConfig() { m_keyConfig = CQuorvelKeyConfig(); }
 
-CQuorvel::CQuorvelInput* CQuorvel::DeviceInput() { return dynamic_cast<CQuorvelInput*>(m_input.get()); }
+CQuorvelInput* CQuorvel::DeviceInput() { return dynamic_cast<CQuorvelInput*>(m_input.get()); }
 
 // ---- start ---------------------------------------------------------------------
 

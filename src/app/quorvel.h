@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "app/caret.h"
+#include "input/engine_input.h"
+#include "input/quorvel_key_config.h"
 #include "layer/tween_queue.h"
 #include "platform/platform.h"
 #include "script/script_loader.h"
@@ -37,6 +39,7 @@ class CDialog;
 class CStage;
 class CMainWindow;
 class CQuorvel;
+class CQuorvelInput;
 class CQuorvelVariables;
 class CTextLayer;
 
@@ -59,44 +62,13 @@ public:
         std::vector<TagHandler> handlers;
     };
 
-    // The questions the runner and the frame update ask about the player's
-    // keys. The input subsystem answers them from the devices and the key
-    // configuration; until it exists, and in tests, CSimulatedInput does.
-    class IInput {
-    public:
-        virtual ~IInput() = default;
-        // Called once per frame, before the stage and the runner look.
-        virtual void Update(uint32_t frameTime) = 0;
-        virtual bool isRoleTriggered(int role) = 0;
-        virtual bool isRoleDown(int role) = 0;
-        virtual bool isDecide(int key) = 0;
-        virtual bool isPush(int key) = 0;
-    };
-
-    // The input of the keyboard, mouse and pad (src/input/quorvel_input.h) and
-    // the key configuration with the default roles (src/input/quorvel_key_config.h).
-    class CQuorvelInput;
-    class CQuorvelKeyConfig;
-
-    // Roles and keys set by hand. What is triggered or pressed before an
-    // Update is seen during that Update and is gone after the next one; a held
-    // role stays down until released.
-    class CSimulatedInput : public IInput {
-    public:
-        void TriggerRole(int role) { m_pendingRoles.insert(role); }
-        void HoldRole(int role, bool down);
-        void PressKey(int key) { m_pendingKeys.insert(key); }
-
-        void Update(uint32_t frameTime) override;
-        bool isRoleTriggered(int role) override { return m_roles.count(role) != 0; }
-        bool isRoleDown(int role) override { return m_heldRoles.count(role) != 0 || m_roles.count(role) != 0; }
-        bool isDecide(int key) override { return m_keys.count(key) != 0; }
-        bool isPush(int key) override { return m_keys.count(key) != 0; }
-
-    private:
-        std::set<int> m_pendingRoles, m_roles, m_heldRoles;
-        std::set<int> m_pendingKeys, m_keys;
-    };
+    // The player's input (src/input/): the questions the runner asks, the
+    // device input and the key configuration with the default roles, and
+    // roles and keys set by hand.
+    using IInput = quorvel::IInput;
+    using CQuorvelInput = quorvel::CQuorvelInput;
+    using CQuorvelKeyConfig = quorvel::CQuorvelKeyConfig;
+    using CSimulatedInput = quorvel::CSimulatedInput;
 
     // The stored engine event blocks, in the order they are saved. The
     // global sound-end handler of setonsoundfinish comes last; the sound
@@ -301,7 +273,7 @@ public:
     int32_t ScriptCharset() const { return m_scriptCharset; }
 
     // The roles and their keys.
-    CQuorvelKeyConfig& KeyConfig() { return *m_keyConfig; }
+    CQuorvelKeyConfig& KeyConfig() { return m_keyConfig; }
     // Installs a fresh configuration with the default roles (before saved key
     // sets are read into it).
     void ResetKeyConfig();
@@ -465,7 +437,7 @@ private:
     std::unique_ptr<CStage> m_stage;                                   // 3
     std::unordered_map<std::string, TagHandler> m_tags;                // 4
     std::vector<std::string> m_tagNames;
-    std::unique_ptr<CQuorvelKeyConfig> m_keyConfig;                    // 5
+    CQuorvelKeyConfig m_keyConfig;                                     // 5
     std::unique_ptr<CQuorvelVariables> m_variables;                    // 6
     std::mt19937 m_random;                                             // 10
 

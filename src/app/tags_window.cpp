@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "app/dialog.h"
-#include "app/ini.h"
+#include "config/ini.h"
 #include "app/main_window.h"
 #include "app/quorvel.h"
 #include "input/quorvel_input.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fs/file.h"
-#include "fs/memory.h"
+#include "base/memory.h"
 #include "fs/pack_keys.h"
 #include "save/serializer.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "fs/memory.h"
+#include "base/memory.h"
 #include "fs/pack_file.h"
 
 namespace quorvel {

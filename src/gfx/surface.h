@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "layer/rect.h"
+#include "base/rect.h"
 
 namespace quorvel {
 

@@ -42,8 +42,8 @@
 #include <cstdint>
 
 #include "gfx/surface.h"
-#include "layer/matrix_2d.h"
-#include "layer/rect.h"
+#include "base/matrix_2d.h"
+#include "base/rect.h"
 
 namespace quorvel {
 

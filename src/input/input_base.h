@@ -1,7 +1,7 @@
 // CInputBase: the per-frame key table, the cursor points and the simulation queues, without any device.
 #pragma once
 
-#include "layer/rect.h"
+#include "base/rect.h"
 #include <cstdint>
 #include <deque>
 

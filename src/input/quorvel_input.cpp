@@ -1,9 +1,9 @@
-// CQuorvel::CQuorvelInput: overrides, roles through the key configuration, and the cursor controls.
+// CQuorvelInput: overrides, roles through the key configuration, and the cursor controls.
 #include "input/quorvel_input.h"
 
 #include <cmath>
 
-#include "input/quorvel_key_config.h"
+#include "input/key_config.h"
 #include "platform/input_state.h"
 
 namespace quorvel {
@@ -17,15 +17,18 @@ constexpr uint32_t kOverrideUpEdge = 1u << 4;
 constexpr uint32_t kOverrideDecide = 1u << 5;
 }  // namespace
 
-CQuorvel::CQuorvelInput::CQuorvelInput(CQuorvel& engine) : m_engine(engine) {}
+CQuorvelInput::CQuorvelInput(CKeyConfig& roles, std::function<uint32_t()> frameTime)
+    : m_roles(roles), m_frameTime(std::move(frameTime))
+{
+}
 
-CQuorvel::CQuorvelInput::~CQuorvelInput() = default;
+CQuorvelInput::~CQuorvelInput() = default;
 
-bool CQuorvel::CQuorvelInput::isRoleTriggered(int role) { return m_engine.KeyConfig().isRoleTriggered(role); }
+bool CQuorvelInput::isRoleTriggered(int role) { return m_roles.isRoleTriggered(role); }
 
-bool CQuorvel::CQuorvelInput::isRoleDown(int role) { return m_engine.KeyConfig().isRoleDown(role); }
+bool CQuorvelInput::isRoleDown(int role) { return m_roles.isRoleDown(role); }
 
-void CQuorvel::CQuorvelInput::update(uint32_t now)
+void CQuorvelInput::update(uint32_t now)
 {
     CInput::update(now);
     std::fill(std::begin(m_override), std::end(m_override), 0u);
@@ -35,37 +38,37 @@ void CQuorvel::CQuorvelInput::update(uint32_t now)
     }
 }
 
-bool CQuorvel::CQuorvelInput::isPush(int key)
+bool CQuorvelInput::isPush(int key)
 {
     if (uint32_t word = Override(key)) return (word & kOverridePush) != 0;
     return CInput::isPush(key);
 }
 
-bool CQuorvel::CQuorvelInput::isDown(int key)
+bool CQuorvelInput::isDown(int key)
 {
     if (uint32_t word = Override(key)) return (word & kOverrideDown) != 0;
     return CInput::isDown(key);
 }
 
-bool CQuorvel::CQuorvelInput::isDownEdge(int key)
+bool CQuorvelInput::isDownEdge(int key)
 {
     if (uint32_t word = Override(key)) return (word & kOverrideDownEdge) != 0;
     return CInput::isDownEdge(key);
 }
 
-bool CQuorvel::CQuorvelInput::isUpEdge(int key)
+bool CQuorvelInput::isUpEdge(int key)
 {
     if (uint32_t word = Override(key)) return (word & kOverrideUpEdge) != 0;
     return CInput::isUpEdge(key);
 }
 
-bool CQuorvel::CQuorvelInput::isDecide(int key)
+bool CQuorvelInput::isDecide(int key)
 {
     if (uint32_t word = Override(key)) return (word & kOverrideDecide) != 0;
     return CInput::isDecide(key);
 }
 
-bool CQuorvel::CQuorvelInput::overrideKey(int key, int status)
+bool CQuorvelInput::overrideKey(int key, int status)
 {
     if (key < -1 || key >= keys::kTableKeys) return true;
     const uint32_t word = status == -1 ? 0u : ((static_cast<uint32_t>(status) & 0x3Fu) | kOverrideSet);
@@ -76,13 +79,13 @@ bool CQuorvel::CQuorvelInput::overrideKey(int key, int status)
     return false;
 }
 
-void CQuorvel::CQuorvelInput::SetCursorHidden(bool hidden)
+void CQuorvelInput::SetCursorHidden(bool hidden)
 {
     m_hiddenByTag = hidden;
     platform::SetCursorVisible(!hidden);
 }
 
-void CQuorvel::CQuorvelInput::SetCursorAutoHide(uint32_t ms, uint32_t now)
+void CQuorvelInput::SetCursorAutoHide(uint32_t ms, uint32_t now)
 {
     m_autoHide = ms;
     if (ms == 0) {
@@ -92,7 +95,7 @@ void CQuorvel::CQuorvelInput::SetCursorAutoHide(uint32_t ms, uint32_t now)
     m_lastMove = now;
 }
 
-void CQuorvel::CQuorvelInput::MoveCursor(float left, float top)
+void CQuorvelInput::MoveCursor(float left, float top)
 {
     // The game point in client pixels, as the renderer fitted the game area.
     const int x = static_cast<int>(std::floor(left / m_scale + m_offsetX));
@@ -101,11 +104,11 @@ void CQuorvel::CQuorvelInput::MoveCursor(float left, float top)
     m_mousePointFresh = false;
 }
 
-void CQuorvel::CQuorvelInput::OnMouseMove()
+void CQuorvelInput::OnMouseMove()
 {
     if (m_autoHide == 0 || m_hiddenByTag) return;
     if (m_lastMove == 0) platform::SetCursorVisible(true);
-    m_lastMove = m_engine.FrameTime();
+    m_lastMove = m_frameTime();
 }
 
 }  // namespace quorvel

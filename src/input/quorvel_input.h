@@ -1,16 +1,22 @@
-// CQuorvel::CQuorvelInput: the engine's input, with the per-frame override table, the roles and the cursor's auto-hide.
+// CQuorvelInput: the engine's device input, with the per-frame override table, the roles and the cursor's auto-hide.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
-#include "app/quorvel.h"
+#include "input/engine_input.h"
 #include "input/input.h"
 
 namespace quorvel {
 
-class CQuorvel::CQuorvelInput : public CInput, public CQuorvel::IInput {
+class CKeyConfig;
+
+class CQuorvelInput : public CInput, public IInput {
 public:
-    explicit CQuorvelInput(CQuorvel& engine);
+    // roles answers the role questions; frameTime reads the time of the
+    // engine's current frame (the cursor's auto-hide counts from it). The key
+    // configuration must outlive the input.
+    CQuorvelInput(CKeyConfig& roles, std::function<uint32_t()> frameTime);
     ~CQuorvelInput() override;
 
     // The engine's frame update.
@@ -47,7 +53,8 @@ private:
     // The override word of key, 0 when it has none.
     uint32_t Override(int key) const { return key >= 0 && key < keys::kCount ? m_override[key] : 0; }
 
-    CQuorvel& m_engine;
+    CKeyConfig& m_roles;
+    std::function<uint32_t()> m_frameTime;
     uint32_t m_override[keys::kCount] = {};
     bool m_hiddenByTag = false;
     uint32_t m_autoHide = 0;

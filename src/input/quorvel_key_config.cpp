@@ -1,4 +1,4 @@
-// CQuorvel::CQuorvelKeyConfig: the default role table and its saved form.
+// CQuorvelKeyConfig: the default role table and its saved form.
 #include "input/quorvel_key_config.h"
 
 #include <initializer_list>
@@ -16,7 +16,7 @@ constexpr int kAllKeys[] = {1, 13, 2, 27, 32, 38, 40, 65, 16, 17, 139, 140, 143,
 
 }  // namespace
 
-CQuorvel::CQuorvelKeyConfig::CQuorvelKeyConfig()
+CQuorvelKeyConfig::CQuorvelKeyConfig()
 {
     const auto bind = [this](int role, std::initializer_list<int> list) {
         clearRole(role);
@@ -47,13 +47,13 @@ CQuorvel::CQuorvelKeyConfig::CQuorvelKeyConfig()
     bind(roles::kAvoidOff, {});
 }
 
-void CQuorvel::CQuorvelKeyConfig::serialize(CSerializer& serializer)
+void CQuorvelKeyConfig::serialize(CSerializer& serializer)
 {
     std::map<int32_t, std::set<int32_t>> sets(keySets().begin(), keySets().end());
     serializer.item(kKeySetsTag, sets);
 }
 
-void CQuorvel::CQuorvelKeyConfig::deserialize(CSerializer& serializer)
+void CQuorvelKeyConfig::deserialize(CSerializer& serializer)
 {
     std::map<int32_t, std::set<int32_t>> sets;
     if (!serializer.item(kKeySetsTag, sets)) return;

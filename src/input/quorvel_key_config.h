@@ -1,7 +1,6 @@
-// CQuorvel::CQuorvelKeyConfig: the engine's key configuration with its default roles; its key sets go into saved data.
+// CQuorvelKeyConfig: the engine's key configuration with its default roles; its key sets go into saved data.
 #pragma once
 
-#include "app/quorvel.h"
 #include "input/key_config.h"
 #include "save/serializer.h"
 
@@ -28,7 +27,7 @@ constexpr int kAvoidOn = 15;
 constexpr int kAvoidOff = 16;
 }  // namespace roles
 
-class CQuorvel::CQuorvelKeyConfig : public CKeyConfig, public ISerializable {
+class CQuorvelKeyConfig : public CKeyConfig, public ISerializable {
 public:
     // Every role with its default keys.
     CQuorvelKeyConfig();

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/ini.h"
+#include "config/ini.h"
 #include "app/quorvel.h"
 #include "input/quorvel_input.h"
 #include "input/quorvel_key_config.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "layer/matrix_2d.h"
-#include "layer/rect.h"
+#include "base/matrix_2d.h"
+#include "base/rect.h"
 #include "layer/scene_change.h"
 
 namespace quorvel {

@@ -11,8 +11,8 @@
 
 #include "layer/display_object.h"
 #include "layer/layer.h"
-#include "layer/matrix_2d.h"
-#include "layer/rect.h"
+#include "base/matrix_2d.h"
+#include "base/rect.h"
 #include "script/script_block.h"
 
 namespace quorvel {

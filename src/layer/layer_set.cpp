@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "gfx/graphics_renderer.h"
+#include "layer/graphics_renderer.h"
 #include "gfx/surface.h"
 
 namespace quorvel {

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "gfx/blend_kernels.h"
-#include "gfx/graphics_renderer.h"
+#include "gfx/blit.h"
+#include "layer/graphics_renderer.h"
 #include "gfx/surface.h"
 #include "layer/tween_registry.h"
 
@@ -70,21 +71,6 @@ void ForEachPixel(ISurface& surface, Op op)
 }
 
 // Where the blend image, placed at (left, top), overlaps the target.
-bool Overlap(const ISurface& target, const ISurface& source, int32_t left, int32_t top, CRect& sourceRect,
-             int32_t& x, int32_t& y)
-{
-    const int64_t x0 = std::max<int64_t>(left, 0);
-    const int64_t y0 = std::max<int64_t>(top, 0);
-    const int64_t x1 = std::min<int64_t>(int64_t{left} + source.getWidth(), target.getWidth());
-    const int64_t y1 = std::min<int64_t>(int64_t{top} + source.getHeight(), target.getHeight());
-    if (x1 <= x0 || y1 <= y0) return false;
-    sourceRect = CRect(static_cast<int32_t>(x0 - left), static_cast<int32_t>(y0 - top),
-                       static_cast<int32_t>(x1 - x0), static_cast<int32_t>(y1 - y0));
-    x = static_cast<int32_t>(x0);
-    y = static_cast<int32_t>(y0);
-    return true;
-}
-
 std::string BlendImage(ISurface& target, const CScriptBlock& tag, IFilterContext* context)
 {
     std::shared_ptr<ISurface> image = context ? context->loadImage(tag.Get("file")) : nullptr;
@@ -94,10 +80,11 @@ std::string BlendImage(ISurface& target, const CScriptBlock& tag, IFilterContext
     if (!image->getRow(0)) {
         error = kEconomized;
     } else if (image->getFormat() != ISurface::PIXEL_8) {
-        CRect sourceRect;
+        CRect part;
         int32_t x, y;
-        if (Overlap(target, *image, Integer(tag.Get("left")), Integer(tag.Get("top")), sourceRect, x, y))
-            context->blendNormal(target, x, y, *image, sourceRect);
+        if (ClipToTarget(target.getWidth(), target.getHeight(), CRect(0, 0, image->getWidth(), image->getHeight()),
+                         Integer(tag.Get("left")), Integer(tag.Get("top")), part, x, y))
+            context->blendNormal(target, x, y, *image, part);
     }
     image->unlock();
     context->releaseImage(image);
@@ -108,10 +95,8 @@ std::string BlendImage(ISurface& target, const CScriptBlock& tag, IFilterContext
 
 void IFilterContext::blendNormal(ISurface& target, int32_t x, int32_t y, ISurface& source, const CRect& sourceRect)
 {
-    const blend::Kernel kernel = blend::SelectKernel(blend::kNormal, source.getFormat(), target.getFormat(), 255);
-    uint8_t* to = target.getRow(y) + static_cast<ptrdiff_t>(x) * 4;
-    const uint8_t* from = source.getRow(sourceRect.getTop()) + static_cast<ptrdiff_t>(sourceRect.getLeft()) * 4;
-    kernel(to, target.getPitch(), from, source.getPitch(), sourceRect.getWidth(), sourceRect.getHeight(), 255, 0);
+    if (source.getFormat() == ISurface::PIXEL_8 || target.getFormat() == ISurface::PIXEL_8) return;
+    BlendClipped(target, x, y, source, sourceRect, blend::kNormal, 255);
 }
 
 CQuorvelLayer::CQuorvelLayer(int32_t kind, IGraphicsRenderer* renderer, std::shared_ptr<IDisplayObject> object)

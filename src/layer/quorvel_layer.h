@@ -25,9 +25,10 @@ public:
     virtual std::shared_ptr<ISurface> loadImage(const std::string& name) = 0;
     // Gives an image from loadImage back to the cache.
     virtual void releaseImage(const std::shared_ptr<ISurface>& image) = 0;
-    // Blends sourceRect of source (format 1 or 2) over target (format 1 or 2)
-    // with its top-left corner at (x, y), in the normal mode at full opacity;
-    // the rectangle lies inside both images. By default the renderer's kernel.
+    // Blends sourceRect of source over target with its top-left corner at
+    // (x, y), in the normal mode at full opacity; the filter passes only the
+    // part that lands on the target. A one-byte image on either side draws
+    // nothing.
     virtual void blendNormal(ISurface& target, int32_t x, int32_t y, ISurface& source, const CRect& sourceRect);
 };
 

@@ -49,15 +49,18 @@ CStage::CFit CStage::ComputeFit(int32_t clientWidth, int32_t clientHeight, int32
     return fit;
 }
 
-CStage::CStage(platform::WindowHandle window, const CSettings& settings, std::shared_ptr<CFileFactory> files)
-    : m_window(window), m_settings(settings), m_renderer(std::make_unique<CSoftwareRenderer>())
+CStage::CStage(platform::WindowHandle window, const CSettings& settings, std::shared_ptr<CFileFactory> files,
+               std::unique_ptr<IGraphicsRenderer> renderer)
+    : m_window(window), m_settings(settings), m_renderer(std::move(renderer))
 {
     m_loaders = std::make_shared<CImageLoaders>(std::move(files));
     auto png = std::make_shared<CPng>();
     m_png = png.get();
     m_loaders->add(png);
     m_loaders->add(std::make_shared<CJpg>());
-    m_surfaces = std::make_unique<CSurfaceManager>(*m_renderer, m_loaders, settings.cacheBudget);
+    IGraphicsRenderer& surfaces = *m_renderer;
+    m_surfaces = std::make_unique<CSurfaceManager>([&surfaces] { return surfaces.createSurface(); }, m_loaders,
+                                                   settings.cacheBudget);
 
     if (window != 0) {
         m_usable = !m_renderer->init(window);
@@ -101,15 +104,6 @@ std::shared_ptr<CQuorvelLayer> CStage::NewImageLayer(std::shared_ptr<ILayer> ima
 std::shared_ptr<ISurface> CStage::loadImage(const std::string& name) { return m_surfaces->load(name); }
 
 void CStage::releaseImage(const std::shared_ptr<ISurface>& image) { m_surfaces->release(image); }
-
-void CStage::blendNormal(ISurface& target, int32_t x, int32_t y, ISurface& source, const CRect& sourceRect)
-{
-    if (source.getFormat() == ISurface::PIXEL_8 || target.getFormat() == ISurface::PIXEL_8) return;
-    const blend::Kernel kernel = blend::SelectKernel(blend::kNormal, source.getFormat(), target.getFormat(), 255);
-    uint8_t* dst = target.getRow(y) + static_cast<ptrdiff_t>(x) * 4;
-    const uint8_t* src = source.getRow(sourceRect.getTop()) + static_cast<ptrdiff_t>(sourceRect.getLeft()) * 4;
-    kernel(dst, target.getPitch(), src, source.getPitch(), sourceRect.getWidth(), sourceRect.getHeight(), 255, 0);
-}
 
 void CStage::ResetRoot()
 {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "gfx/software_renderer.h"
-#include "gfx/surface_manager.h"
+#include "image/surface_manager.h"
+#include "layer/graphics_renderer.h"
 #include "image/image_loaders.h"
 #include "image/png.h"
 #include "layer/layer_event.h"
@@ -50,8 +50,10 @@ public:
                            bool sideCut);
 
     // With a window the frame has its client size; without one (window 0) the
-    // frame has the game size. files opens image files.
-    CStage(platform::WindowHandle window, const CSettings& settings, std::shared_ptr<CFileFactory> files);
+    // frame has the game size. files opens image files; renderer draws the
+    // frame (the software renderer, or the GL one).
+    CStage(platform::WindowHandle window, const CSettings& settings, std::shared_ptr<CFileFactory> files,
+           std::unique_ptr<IGraphicsRenderer> renderer);
     ~CStage() override;
     CStage(const CStage&) = delete;
     CStage& operator=(const CStage&) = delete;
@@ -59,14 +61,13 @@ public:
     // False when the renderer could not be made (no frame to draw into).
     bool IsUsable() const { return m_usable; }
 
-    CSoftwareRenderer& Renderer() { return *m_renderer; }
+    IGraphicsRenderer& Renderer() { return *m_renderer; }
     CSurfaceManager& Surfaces() { return *m_surfaces; }
     CImageLoaders& Loaders() { return *m_loaders; }
 
     // The blend filter's images and kernel.
     std::shared_ptr<ISurface> loadImage(const std::string& name) override;
     void releaseImage(const std::shared_ptr<ISurface>& image) override;
-    void blendNormal(ISurface& target, int32_t x, int32_t y, ISurface& source, const CRect& sourceRect) override;
     CPng& Png() { return *m_png; }
 
     // The root group; a new one replaces the whole tree (a start).
@@ -136,7 +137,7 @@ private:
     platform::WindowHandle m_window;
     CSettings m_settings;
     bool m_usable = false;
-    std::unique_ptr<CSoftwareRenderer> m_renderer;
+    std::unique_ptr<IGraphicsRenderer> m_renderer;
     std::shared_ptr<CImageLoaders> m_loaders;
     CPng* m_png = nullptr;
     std::unique_ptr<CSurfaceManager> m_surfaces;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/dynamic_variables.h"
-#include "app/ini.h"
+#include "config/ini.h"
 #include "app/quorvel.h"
 #include "layer/scene_change.h"
 #include "layer/stage.h"

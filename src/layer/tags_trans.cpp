@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/dynamic_variables.h"
-#include "app/ini.h"
+#include "config/ini.h"
 #include "app/quorvel.h"
 #include "image/png.h"
 #include "layer/stage.h"

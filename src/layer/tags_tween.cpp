@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "app/ini.h"
+#include "config/ini.h"
 #include "app/quorvel.h"
 #include "layer/easing.h"
 #include "layer/stage.h"

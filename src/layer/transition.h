@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "gfx/graphics_renderer.h"
+#include "layer/graphics_renderer.h"
 #include "gfx/surface.h"
 #include "layer/layer.h"
-#include "layer/matrix_2d.h"
+#include "base/matrix_2d.h"
 
 namespace quorvel {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fs/memory.h"
+#include "base/memory.h"
 
 namespace quorvel {
 

@@ -32,7 +32,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "fs/memory.h"
+#include "base/memory.h"
 #include "save/binary_stream.h"
 
 namespace quorvel {

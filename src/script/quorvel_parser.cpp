@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/ini.h"
+#include "config/ini.h"
 #include "platform/platform.h"
 
 namespace quorvel {

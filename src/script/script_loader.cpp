@@ -1,7 +1,7 @@
 // Loading a script file: compiled form by its magic, else source text.
 #include "script/script_loader.h"
 
-#include "app/ini.h"
+#include "config/ini.h"
 #include "fs/pack_file.h"
 #include "script/compiled_script.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ini.h"
+#include "config/ini.h"
 #include "app/main_window.h"
 #include "app/quorvel.h"
 #include "platform/platform.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gfx/surface.h"
-#include "layer/rect.h"
+#include "base/rect.h"
 #include "text/font.h"
 
 namespace quorvel {

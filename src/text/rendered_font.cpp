@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-#include "app/ini.h"
+#include "config/ini.h"
 #include "fs/file.h"
 #include "gfx/surface.h"
 #include "image/jpg.h"

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "app/quorvel.h"
-#include "app/ini.h"
+#include "config/ini.h"
 #include "layer/easing.h"
 #include "layer/scene_change.h"
 #include "text/text_layer.h"

@@ -6,9 +6,8 @@
 #include <cmath>
 #include <random>
 
-#include "gfx/blend_kernels.h"
-#include "gfx/software_layer.h"
-#include "gfx/software_renderer.h"
+#include "layer/graphics_renderer.h"
+#include "layer/layer.h"
 #include "layer/tween.h"
 #include "layer/tween_registry.h"
 
@@ -136,27 +135,12 @@ void CTextLayer::COneLine::COneBlock::COneChar::onDraw(const CMatrix2D& world, f
     }
     // Moved only, as almost all text is: the glyph's box is blended straight
     // from the atlas page, with no resampling and no copy per character.
-    ISurface& target = drawing->currentTarget();
-    ISurface& page = *m_glyph.surface;
-    if (!target.getRow(0) || page.getFormat() == ISurface::PIXEL_8) {
-        glyphLayer->draw(world, alpha);
-        return;
-    }
     const int32_t left = static_cast<int32_t>(std::floor(world.tx() + 0.5f));
     const int32_t top = static_cast<int32_t>(std::floor(world.ty() + 0.5f));
-    const int32_t boxX = static_cast<int32_t>(m_glyph.rect.getLeft());
-    const int32_t boxY = static_cast<int32_t>(m_glyph.rect.getTop());
-    const int32_t boxW = static_cast<int32_t>(m_glyph.rect.getWidth());
-    const int32_t boxH = static_cast<int32_t>(m_glyph.rect.getHeight());
-    const int32_t x0 = std::max(left, 0), y0 = std::max(top, 0);
-    const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(int64_t{left} + boxW, target.getWidth()));
-    const int32_t y1 = static_cast<int32_t>(std::min<int64_t>(int64_t{top} + boxH, target.getHeight()));
-    if (x0 >= x1 || y0 >= y1) return;
-    const uint8_t* src = page.getRow(boxY + y0 - top) + static_cast<ptrdiff_t>(boxX + x0 - left) * 4;
-    uint8_t* dst = target.getRow(y0) + static_cast<ptrdiff_t>(x0) * 4;
+    const CRect box(static_cast<int32_t>(m_glyph.rect.getLeft()), static_cast<int32_t>(m_glyph.rect.getTop()),
+                    static_cast<int32_t>(m_glyph.rect.getWidth()), static_cast<int32_t>(m_glyph.rect.getHeight()));
     const int32_t a = std::min(static_cast<int32_t>(std::floor(alpha * 255.0f + 0.5f)), 255);
-    const blend::Kernel kernel = blend::SelectKernel(getLayerMode(), page.getFormat(), target.getFormat(), a);
-    kernel(dst, target.getPitch(), src, page.getPitch(), x1 - x0, y1 - y0, a, 0);
+    if (drawing->blitAt(*m_glyph.surface, box, left, top, getLayerMode(), a)) glyphLayer->draw(world, alpha);
 }
 
 void CTextLayer::COneLine::COneBlock::onUpdate(const CMatrix2D& world, float alpha, int32_t)
@@ -211,7 +195,7 @@ void CTextLayer::onDraw(const CMatrix2D& world, float alpha, int32_t)
 
 // ---- construction and settings ----
 
-CTextLayer::CTextLayer(std::shared_ptr<CFontRenderer> renderer, CSoftwareRenderer* drawing)
+CTextLayer::CTextLayer(std::shared_ptr<CFontRenderer> renderer, IGraphicsRenderer* drawing)
     : m_renderer(std::move(renderer)), m_drawing(drawing)
 {
     if (m_renderer) m_renderer->setCharset(m_charset);
@@ -326,7 +310,7 @@ std::shared_ptr<CTextLayer::COneChar> CTextLayer::makeChar(uint32_t code, bool i
         // The atlas page is the image and the glyph box its clip: the blend
         // kernels of the image layer draw the glyph exactly, and the page is
         // shared, not copied, by every character on it.
-        auto layer = std::make_shared<CLayer>(*m_drawing);
+        std::shared_ptr<ILayer> layer = m_drawing->createLayer();
         layer->setSurface(c->m_glyph.surface);
         layer->setClip(c->m_glyph.rect);
         layer->setLayerMode(p.layermode);

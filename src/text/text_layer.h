@@ -19,7 +19,7 @@
 
 namespace quorvel {
 
-class CSoftwareRenderer;
+class IGraphicsRenderer;
 
 class CTextLayer : public CDisplayObject {
 public:
@@ -58,7 +58,7 @@ public:
                 // Draws the glyph when the character is turned or scaled; none
                 // when the layer has no renderer.
                 std::shared_ptr<IDisplayObject> glyphLayer;
-                CSoftwareRenderer* drawing = nullptr;
+                IGraphicsRenderer* drawing = nullptr;
             };
 
             void onUpdate(const CMatrix2D& world, float alpha, int32_t flags) override;
@@ -92,7 +92,7 @@ public:
 
     // The glyphs come from renderer; with a software renderer each character
     // draws through an image layer of it.
-    explicit CTextLayer(std::shared_ptr<CFontRenderer> renderer, CSoftwareRenderer* drawing = nullptr);
+    explicit CTextLayer(std::shared_ptr<CFontRenderer> renderer, IGraphicsRenderer* drawing = nullptr);
     ~CTextLayer() override;
 
     void onUpdate(const CMatrix2D& world, float alpha, int32_t flags) override;
@@ -154,7 +154,7 @@ protected:
 
     CFontProperty m_property;
     std::shared_ptr<CFontRenderer> m_renderer;
-    CSoftwareRenderer* m_drawing;
+    IGraphicsRenderer* m_drawing;
     int32_t m_charset = CFontRenderer::kShiftJis;
     std::set<std::string> m_headProhibited;
     std::set<std::string> m_footProhibited;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vars/charset.h"
+#include "base/charset.h"
 
 namespace quorvel::functions {
 

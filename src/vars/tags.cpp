@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "app/dynamic_variables.h"
-#include "app/ini.h"
+#include "config/ini.h"
 #include "app/main_window.h"
 #include "app/quorvel.h"
 #include "fs/pack_file.h"

@@ -3,7 +3,7 @@
 
 #include "app/configuration.h"
 #include "app/dynamic_variables.h"
-#include "app/ini.h"
+#include "config/ini.h"
 
 namespace quorvel {
 namespace {

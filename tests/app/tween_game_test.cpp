@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "render/software_renderer.h"
 #include "app/engine_harness.h"
 #include "app/headless_game.h"
 #include "layer/stage.h"
@@ -53,7 +54,7 @@ protected:
     {
         CStage& stage = m_game->engine().Stage();
         stage.Compose();
-        return static_cast<uint32_t>(stage.Renderer().getPixel(CPoint(x, y))) & 0xFFFFFF;
+        return static_cast<uint32_t>(dynamic_cast<CSoftwareRenderer&>(stage.Renderer()).getPixel(CPoint(x, y))) & 0xFFFFFF;
     }
 
     TempDir m_dir;

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "render/software_renderer.h"
 #include "fs/file.h"
-#include "gfx/software_layer.h"
+#include "render/layer.h"
 #include "layer/layer_event.h"
 #include "layer/stage.h"
 
@@ -38,7 +39,8 @@ protected:
         CStage::CSettings settings;
         settings.gameWidth = 64;
         settings.gameHeight = 32;
-        m_stage = std::make_unique<CStage>(0, settings, std::make_shared<CFileFactory>());
+        m_stage = std::make_unique<CStage>(0, settings, std::make_shared<CFileFactory>(),
+                                           std::make_unique<CSoftwareRenderer>());
         m_stage->Events().setSink([this](const CScriptBlock& tag, int group, bool penetrate) {
             m_fired.push_back(tag.Get("label") + "/" + std::to_string(group) + (penetrate ? "p" : ""));
         });

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gfx/graphics_renderer.h"
+#include "layer/graphics_renderer.h"
 #include "gfx/surface.h"
 #include "layer/display_object.h"
 #include "layer/layer.h"
@@ -138,6 +138,7 @@ public:
     explicit FakeRenderer(std::shared_ptr<Log> log) : log(std::move(log)) {}
 
     bool init(platform::WindowHandle) override { return false; }
+    bool initSize(int32_t, int32_t) override { return false; }
     void beginFrame() override {}
     void present() override {}
     void clearFrame() override {}
@@ -158,6 +159,7 @@ public:
     }
     const std::string& getShaderSource() const override { return shader; }
     bool setShader(const std::string&) override { return true; }
+    bool blitAt(ISurface&, const CRect&, int32_t, int32_t, int32_t, int32_t) override { return true; }
     std::shared_ptr<ILayer> createLayer() override
     {
         ++layersCreated;

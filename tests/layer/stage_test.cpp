@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "render/software_renderer.h"
 #include "fs/file.h"
 #include "layer/scene_change.h"
 #include "layer/stage.h"
@@ -55,7 +56,8 @@ protected:
         CStage::CSettings settings;
         settings.gameWidth = 8;
         settings.gameHeight = 4;
-        stage = std::make_unique<CStage>(0, settings, std::make_shared<CFileFactory>());
+        stage = std::make_unique<CStage>(0, settings, std::make_shared<CFileFactory>(),
+                                         std::make_unique<CSoftwareRenderer>());
     }
 
     // Adds an opaque image layer of one colour at path, on the back page.
@@ -72,7 +74,7 @@ protected:
 
     uint32_t FramePixel(int32_t x, int32_t y)
     {
-        return static_cast<uint32_t>(stage->Renderer().getPixel(CPoint(x, y))) & 0xFFFFFF;
+        return static_cast<uint32_t>(dynamic_cast<CSoftwareRenderer&>(stage->Renderer()).getPixel(CPoint(x, y))) & 0xFFFFFF;
     }
 
     std::unique_ptr<CStage> stage;

@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/software_renderer.h"
 #include "fs/file.h"
-#include "gfx/software_layer.h"
+#include "render/layer.h"
 #include "layer/scene_change.h"
 #include "layer/stage.h"
 #include "platform/platform.h"
@@ -55,7 +56,8 @@ protected:
         CStage::CSettings settings;
         settings.gameWidth = kWidth;
         settings.gameHeight = kHeight;
-        stage = std::make_unique<CStage>(window, settings, std::make_shared<CFileFactory>());
+        stage = std::make_unique<CStage>(window, settings, std::make_shared<CFileFactory>(),
+                                         std::make_unique<CSoftwareRenderer>());
         ASSERT_TRUE(stage->IsUsable());
     }
 
@@ -81,7 +83,7 @@ protected:
 
     uint32_t Pixel(int32_t x, int32_t y)
     {
-        return static_cast<uint32_t>(stage->Renderer().getPixel(CPoint(x, y))) & 0xFFFFFF;
+        return static_cast<uint32_t>(dynamic_cast<CSoftwareRenderer&>(stage->Renderer()).getPixel(CPoint(x, y))) & 0xFFFFFF;
     }
 
     std::unique_ptr<CStage> stage;
@@ -293,7 +295,8 @@ TEST(TransitionScreenshot, SavesOnlyTheGameAreaOfALetterboxedWindow)
         CStage::CSettings settings;
         settings.gameWidth = kWidth;
         settings.gameHeight = kHeight;
-        CStage stage(window, settings, std::make_shared<CFileFactory>());
+        CStage stage(window, settings, std::make_shared<CFileFactory>(),
+                     std::make_unique<CSoftwareRenderer>());
         ASSERT_TRUE(stage.IsUsable());
         ASSERT_EQ(stage.Fit().offsetX, 2.0f);
         // Columns of different greys, so the resampler's reach shows.

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ini.h"
+#include "config/ini.h"
 #include "script/quorvel_parser.h"
 
 namespace quorvel::test {

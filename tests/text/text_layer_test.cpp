@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "gfx/software_renderer.h"
+#include "render/software_renderer.h"
 #include "layer/tween_registry.h"
 #include "text/text_layer.h"
 

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/ini.h"
+#include "config/ini.h"
 #include "platform/platform.h"
 #include "script/compiled_script.h"
 #include "script/script_loader.h"

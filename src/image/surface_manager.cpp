@@ -1,10 +1,9 @@
 // CSurfaceManager: the active table shares images in use; the idle table and
 // the release queue keep released ones until the budget needs their bytes.
-#include "gfx/surface_manager.h"
+#include "image/surface_manager.h"
 
 #include <algorithm>
 
-#include "gfx/graphics_renderer.h"
 #include "gfx/surface.h"
 #include "image/image_loaders.h"
 
@@ -13,12 +12,6 @@ namespace quorvel {
 CSurfaceManager::CSurfaceManager(SurfaceFactory createSurface, std::shared_ptr<CImageLoaders> loaders,
                                  int64_t budget)
     : m_createSurface(std::move(createSurface)), m_loaders(std::move(loaders)), m_budget(budget)
-{
-}
-
-CSurfaceManager::CSurfaceManager(IGraphicsRenderer& renderer, std::shared_ptr<CImageLoaders> loaders,
-                                 int64_t budget)
-    : CSurfaceManager([&renderer] { return renderer.createSurface(); }, std::move(loaders), budget)
 {
 }
 

@@ -1,11 +1,12 @@
 // CLayer: image layers of the software renderer.
-#include "gfx/software_layer.h"
+#include "render/layer.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "gfx/blend_kernels.h"
-#include "gfx/software_renderer.h"
+#include "gfx/blit.h"
+#include "render/software_renderer.h"
 #include "gfx/transformed_image.h"
 
 namespace quorvel {
@@ -213,26 +214,20 @@ void CLayer::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t dirtyFlag
         top = m_transformedY;
     }
 
-    // The part of the source that lands on the target.
-    const int32_t x0 = std::max(left, 0), y0 = std::max(top, 0);
-    const int32_t x1 = std::min<int64_t>(int64_t{left} + source->getWidth(), targetWidth);
-    const int32_t y1 = std::min<int64_t>(int64_t{top} + source->getHeight(), targetHeight);
-    if (x0 >= x1 || y0 >= y1) return;
-    const int32_t width = x1 - x0, height = y1 - y0;
-    const ptrdiff_t srcPitch = source->getPitch(), dstPitch = target.getPitch();
-    const uint8_t* src = source->getRow(y0 - top) + static_cast<ptrdiff_t>(x0 - left) * 4;
-    uint8_t* dst = target.getRow(y0) + static_cast<ptrdiff_t>(x0) * 4;
-    const int32_t srcFormat = source->getFormat();
-
+    const CRect whole(0, 0, source->getWidth(), source->getHeight());
     if (m_renderer->getDrawMode() == 1) {
-        if (width != targetWidth || height != targetHeight) target.clear();
-        blend::CopyRect(dst, dstPitch, target.getFormat(), src, srcPitch, srcFormat, width, height);
+        CRect part;
+        int32_t x, y;
+        if (!ClipToTarget(targetWidth, targetHeight, whole, left, top, part, x, y)) return;
+        if (part.getWidth() != targetWidth || part.getHeight() != targetHeight) target.clear();
+        blend::CopyRect(target.getRow(y) + static_cast<ptrdiff_t>(x) * 4, target.getPitch(), target.getFormat(),
+                        source->getRow(part.getTop()) + static_cast<ptrdiff_t>(part.getLeft()) * 4,
+                        source->getPitch(), source->getFormat(), part.getWidth(), part.getHeight());
         m_renderer->setDrawMode(0);
         return;
     }
     const int32_t a = static_cast<int32_t>(std::floor(alpha * 255.0f + 0.5f));
-    const blend::Kernel kernel = blend::SelectKernel(m_layerMode, srcFormat, target.getFormat(), std::min(a, 255));
-    kernel(dst, dstPitch, src, srcPitch, width, height, std::min(a, 255), m_colorKey);
+    BlendClipped(target, left, top, *source, whole, m_layerMode, std::min(a, 255), m_colorKey);
 }
 
 }  // namespace quorvel

@@ -1,5 +1,5 @@
 // The encoding guess: byte-order marks, declared names and byte patterns.
-#include "vars/charset.h"
+#include "base/charset.h"
 
 #include <array>
 #include <cstddef>

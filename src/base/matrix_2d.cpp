@@ -1,6 +1,6 @@
 // CMatrix2D: post-multiplications, the inverse and the comparisons, each
 // change followed by the near-zero snap.
-#include "layer/matrix_2d.h"
+#include "base/matrix_2d.h"
 
 #include <cmath>
 #include <initializer_list>

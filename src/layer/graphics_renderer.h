@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/rect.h"
 #include "platform/platform.h"
 
 namespace quorvel {
@@ -19,6 +20,8 @@ public:
     virtual ~IGraphicsRenderer() = default;
     // Binds to the window's client area. True on failure.
     virtual bool init(platform::WindowHandle window) = 0;
+    // A frame of this size without a window (tools, tests). True on failure.
+    virtual bool initSize(int32_t width, int32_t height) = 0;
     virtual void beginFrame() = 0;
     virtual void present() = 0;
     virtual void clearFrame() = 0;
@@ -36,6 +39,13 @@ public:
     // True on failure.
     virtual bool setShader(const std::string& source) = 0;
     virtual std::shared_ptr<ILayer> createLayer() = 0;
+    // Blends the part sourceRect of source into the render target with its
+    // top left at (x, y), clipped to the target, without resampling (pictures
+    // that are only moved, such as text). alpha 0..255; mode is a blend mode
+    // of the layers. True when this renderer cannot: the caller draws through
+    // a layer instead.
+    virtual bool blitAt(ISurface& source, const CRect& sourceRect, int32_t x, int32_t y, int32_t mode,
+                        int32_t alpha) = 0;
     virtual std::shared_ptr<ISurface> createSurface() = 0;
 };
 

@@ -1,10 +1,10 @@
 // The ini scanner: a byte state machine that takes multi-byte characters whole.
-#include "app/ini.h"
+#include "config/ini.h"
 
 #include <limits>
 
 #include "fs/pack_file.h"
-#include "vars/charset.h"
+#include "base/charset.h"
 
 namespace quorvel {
 

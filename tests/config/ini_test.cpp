@@ -5,7 +5,7 @@
 #include <climits>
 #include <optional>
 
-#include "app/ini.h"
+#include "config/ini.h"
 #include "support/test_support.h"
 
 namespace quorvel {

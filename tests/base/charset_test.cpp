@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "vars/charset.h"
+#include "base/charset.h"
 
 namespace quorvel {
 namespace {

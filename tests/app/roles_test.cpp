@@ -32,7 +32,7 @@ protected:
         platform::SetClientSize(640, 480);
         platform::SetCursorPosition(10, 10);
         CQuorvel& engine = m_game->engine();
-        engine.SetInput(std::make_unique<CQuorvel::CQuorvelInput>(engine));
+        engine.SetInput(std::make_unique<CQuorvelInput>(engine.KeyConfig(), [&engine] { return engine.FrameTime(); }));
         EXPECT_FALSE(m_game->Start());
         return *m_game;
     }

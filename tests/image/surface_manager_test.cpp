@@ -1,6 +1,6 @@
 // The surface cache: shared images, idle images within the budget, trimming
 // oldest release first, reviving idle images without decoding them again.
-#include "gfx/surface_manager.h"
+#include "image/surface_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "gfx/graphics_renderer.h"
+#include "layer/graphics_renderer.h"
 #include "gfx/surface.h"
 
 namespace quorvel {
@@ -17,7 +17,7 @@ public:
     // Takes the client size of window; a minimised window is restored first.
     bool init(platform::WindowHandle window) override;
     // A frame of this size without a window (tools and tests). True on failure.
-    bool initSize(int32_t width, int32_t height);
+    bool initSize(int32_t width, int32_t height) override;
     void beginFrame() override {}
     void present() override;
     void clearFrame() override { clear(); }
@@ -32,6 +32,8 @@ public:
     bool setShader(const std::string&) override { return true; }
     std::shared_ptr<ILayer> createLayer() override;
     std::shared_ptr<ISurface> createSurface() override;
+    bool blitAt(ISurface& source, const CRect& sourceRect, int32_t x, int32_t y, int32_t mode,
+                int32_t alpha) override;
 
     // The surface layers draw into now: the render target, else the frame.
     ISurface& currentTarget() { return m_target ? *m_target : static_cast<ISurface&>(*this); }

@@ -12,7 +12,6 @@
 namespace quorvel {
 
 class CImageLoaders;
-class IGraphicsRenderer;
 class ISurface;
 
 class CSurfaceManager {
@@ -23,8 +22,6 @@ public:
     // createSurface makes the empty surfaces images are decoded into (the
     // renderer's createSurface); budget is in bytes of decoded pixels.
     CSurfaceManager(SurfaceFactory createSurface, std::shared_ptr<CImageLoaders> loaders, int64_t budget);
-    // The renderer must outlive the manager.
-    CSurfaceManager(IGraphicsRenderer& renderer, std::shared_ptr<CImageLoaders> loaders, int64_t budget);
     virtual ~CSurfaceManager();
 
     // The image of that file name, shared with every other holder of the

@@ -1,9 +1,10 @@
 // CSoftwareRenderer: the frame is this surface's own pixels.
-#include "gfx/software_renderer.h"
+#include "render/software_renderer.h"
 
 #include <cstring>
 
-#include "gfx/software_layer.h"
+#include "gfx/blit.h"
+#include "render/layer.h"
 
 namespace quorvel {
 
@@ -56,5 +57,14 @@ void CSoftwareRenderer::capture(ISurface& surface)
 std::shared_ptr<ILayer> CSoftwareRenderer::createLayer() { return std::make_shared<CLayer>(*this); }
 
 std::shared_ptr<ISurface> CSoftwareRenderer::createSurface() { return std::make_shared<CSurface>(); }
+
+bool CSoftwareRenderer::blitAt(ISurface& source, const CRect& sourceRect, int32_t x, int32_t y, int32_t mode,
+                               int32_t alpha)
+{
+    ISurface& target = currentTarget();
+    if (!target.getRow(0) || source.getFormat() == PIXEL_8 || target.getFormat() == PIXEL_8) return true;
+    BlendClipped(target, x, y, source, sourceRect, mode, alpha);
+    return false;
+}
 
 }  // namespace quorvel
