@@ -13,11 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace quorvel::charset;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    for (EEncoding from : {EEncoding::ShiftJis, EEncoding::EucJp, EEncoding::Jis, EEncoding::Utf8})
-        for (EEncoding to : {EEncoding::ShiftJis, EEncoding::EucJp, EEncoding::Jis, EEncoding::Utf8}) {
+    for (Encoding from : {Encoding::ShiftJis, Encoding::EucJp, Encoding::Jis, Encoding::Utf8})
+        for (Encoding to : {Encoding::ShiftJis, Encoding::EucJp, Encoding::Jis, Encoding::Utf8}) {
             const std::string out = Convert(text, from, to);
             // JIS output is 7-bit whatever came in.
-            if (to == EEncoding::Jis && from != to)
+            if (to == Encoding::Jis && from != to)
                 for (char c : out)
                     if (static_cast<uint8_t>(c) >= 0x80) std::abort();
         }

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 6) return 0;
     auto renderer = std::make_shared<CFontRenderer>(std::vector<std::shared_ptr<CFont>>{std::make_shared<CBoxFont>()});
     CTextLayer layer(renderer);
-    layer.setCharset(data[0] % 3);
+    layer.setCharset(static_cast<Encoding>(data[0] % 3));
     CFontProperty& p = layer.property();
     p.face = p.rubyface = "fuzz box";
     p.size = data[1] % 40;

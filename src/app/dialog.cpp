@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 
+#include "base/encoding.h"
+
 namespace quorvel {
 
 namespace {
@@ -24,25 +26,12 @@ constexpr const char* kFontFamily = "IPAGothic";
 
 // Decodes the UTF-8 character at i and moves i past it; a byte that starts
 // no character stands for itself as U+FFFD.
+// The field checks the form of a sequence, not its value.
 char32_t NextCharacter(const std::string& text, size_t& i)
 {
-    const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
-    const uint8_t lead = byte(i);
-    size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-    if (length == 0 || i + length > text.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFD;
-        }
-        c = (c << 6) | (byte(i + k) & 0x3F);
-    }
-    i += length;
-    return c;
+    const CUtf8Char c = DecodeUtf8(std::string_view(text).substr(i), Utf8Rule::Structure);
+    i += c.length;
+    return c.valid ? c.code : 0xFFFD;
 }
 
 size_t PreviousBoundary(const std::string& text, size_t i)
@@ -155,11 +144,11 @@ CDialog::~CDialog()
 }
 
 bool CDialog::Open(CWindow* owner, const std::string& title, const std::string& text, bool withCancel, bool input,
-                   TextCharset charset, Callback callback)
+                   Encoding charset, Callback callback)
 {
     if (m_open) return true;
     auto toUtf8 = [charset](const std::string& s) {
-        return charset == TextCharset::ShiftJis ? platform::ShiftJisToUtf8(s) : s;
+        return charset == Encoding::ShiftJis ? platform::ShiftJisToUtf8(s) : s;
     };
 
     // The size follows the text in bytes, as the system the games come from
@@ -268,7 +257,7 @@ void CDialog::End(int answer)
 {
     if (!m_open) return;
     std::string text = m_input ? m_text : std::string();
-    if (m_charset == TextCharset::ShiftJis) text = platform::Utf8ToShiftJis(text);
+    if (m_charset == Encoding::ShiftJis) text = platform::Utf8ToShiftJis(text);
     Callback callback = std::move(m_callback);
     m_callback = nullptr;
     m_open = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/window.h"
+#include "base/encoding.h"
 
 namespace quorvel {
 
@@ -17,8 +18,6 @@ public:
     // Receives the answer (1 OK, 0 Cancel) and the edit field's text in the
     // character set the dialog was opened with.
     using Callback = std::function<void(int answer, const std::string& text)>;
-    // How the texts given to Open are encoded.
-    enum class TextCharset { ShiftJis, Utf8 };
     enum class Focus { Edit, Ok, Cancel };
 
     // Answers that come sooner than this after opening are ignored, so that a
@@ -38,10 +37,11 @@ public:
     // Opens the dialog, centred on owner's client area (owner may be nullptr:
     // centred on the desktop). input: text is the initial content of an
     // editable single-line field; otherwise text is shown read-only, split
-    // into lines at "\n". True on failure: a dialog is open already, or the
+    // into lines at "\n". The texts are in charset, Shift_JIS
+    // or UTF-8. True on failure: a dialog is open already, or the
     // window cannot be made.
     bool Open(CWindow* owner, const std::string& title, const std::string& text, bool withCancel, bool input,
-              TextCharset charset, Callback callback);
+              Encoding charset, Callback callback);
     bool IsOpen() const { return m_open; }
     // Gives answer as the buttons do; ignored (false) within kAnswerGuard of
     // opening. The dialog closes before the callback runs, so the callback
@@ -92,7 +92,7 @@ private:
     bool m_open = false;
     bool m_withCancel = false;
     bool m_input = false;
-    TextCharset m_charset = TextCharset::Utf8;
+    Encoding m_charset = Encoding::Utf8;
     Callback m_callback;
     uint32_t m_openedAt = 0;
     std::vector<std::string> m_lines;  // the read-only text

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "app/dialog.h"
+#include "base/encoding.h"
 #include "config/ini.h"
 #include "app/main_window.h"
 #include "app/quorvel.h"
@@ -12,7 +13,6 @@
 #include "layer/layer_event.h"
 #include "layer/tags_event.h"
 #include "script/script_block.h"
-#include "vars/compute.h"
 #include "vars/quorvel_variables.h"
 
 namespace quorvel {
@@ -35,10 +35,10 @@ bool IsOpenableUrl(const std::string& url)
 std::string LimitCharacters(const std::string& text, int32_t limit, int32_t charset)
 {
     if (limit <= 0) return text;
-    const auto set = static_cast<ScriptCharset>(charset);
+    const auto set = static_cast<Encoding>(charset);
     size_t at = 0;
     for (int32_t count = 0; count < limit && at < text.size(); ++count)
-        at += std::max<size_t>(1, CCompute::CharLength(static_cast<uint8_t>(text[at]), set));
+        at += LeadLength(static_cast<uint8_t>(text[at]), set);
     return text.substr(0, std::min(at, text.size()));
 }
 
@@ -65,7 +65,7 @@ void TagDialog(CQuorvel& engine, const CScriptBlock& block, bool)
         if (wantsText) owner->Variables().setString(textName, LimitCharacters(text, limit, charset));
         if (!frozen) owner->RestoreStatus();
     };
-    const auto textCharset = charset == 2 ? CDialog::TextCharset::Utf8 : CDialog::TextCharset::ShiftJis;
+    const auto textCharset = charset == 2 ? Encoding::Utf8 : Encoding::ShiftJis;
     // A dialog that cannot be shown leaves the script running rather than
     // waiting for an answer that cannot come.
     if (dialog.Open(engine.MainWindow(), block.Get("title"), block.Get("message"), wantsAnswer, wantsText,

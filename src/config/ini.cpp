@@ -4,39 +4,14 @@
 #include <limits>
 
 #include "fs/pack_file.h"
-#include "base/charset.h"
+#include "base/encoding.h"
 
 namespace quorvel {
 
 namespace {
 
-// Length of the character starting at text[i], never past the end of text: a
-// lead byte cut off by the end of the file is taken alone.
-size_t CharLength(CIni::CharRule rule, std::string_view text, size_t i)
-{
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t length = 1;
-    switch (rule) {
-    case CIni::CharRule::ShiftJis:
-        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) length = 2;
-        break;
-    case CIni::CharRule::EucJp:
-        if (c == 0x8F) length = 3;
-        else if (c == 0x8E || (c >= 0xA1 && c <= 0xFE)) length = 2;
-        break;
-    case CIni::CharRule::Utf8:
-        // The count comes from the lead byte alone; the bytes after it are
-        // taken as they come.
-        if (c >= 0xC0 && c <= 0xDF) length = 2;
-        else if (c >= 0xE0 && c <= 0xEF) length = 3;
-        else if (c >= 0xF0 && c <= 0xF7) length = 4;
-        else if (c >= 0xF8 && c <= 0xFB) length = 5;
-        else if (c >= 0xFC && c <= 0xFD) length = 6;
-        break;
-    }
-    const size_t remaining = text.size() - i;
-    return length < remaining ? length : remaining;
-}
+// Ini files split characters by their own rule (kIniLeadRule); a lead byte
+// cut off by the end of the file is taken alone.
 
 bool IsBlank(unsigned char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
@@ -46,7 +21,7 @@ std::string Trim(CIni::CharRule rule, const std::string& text)
 {
     size_t begin = std::string::npos, end = 0;
     for (size_t i = 0; i < text.size();) {
-        const size_t length = CharLength(rule, text, i);
+        const size_t length = CharLength(text, i, rule, kIniLeadRule);
         if (length > 1 || !IsBlank(static_cast<unsigned char>(text[i]))) {
             if (begin == std::string::npos) begin = i;
             end = i + length;
@@ -60,7 +35,7 @@ std::string Trim(CIni::CharRule rule, const std::string& text)
 
 void CIni::Load(std::string_view text)
 {
-    Load(text, GuessEncoding(text) == Charset::Utf8 ? CharRule::Utf8 : CharRule::ShiftJis);
+    Load(text, GuessEncoding(text) == Encoding::Utf8 ? CharRule::Utf8 : CharRule::ShiftJis);
 }
 
 void CIni::Load(std::string_view text, CharRule rule)
@@ -86,13 +61,13 @@ void CIni::Load(std::string_view text, CharRule rule)
     // end of the text there is none, and nothing is taken.
     auto appendEscaped = [&](size_t& i, std::string& to) {
         if (i >= text.size()) return;
-        const size_t length = CharLength(rule, text, i);
+        const size_t length = CharLength(text, i, rule, kIniLeadRule);
         to.append(text.substr(i, length));
         i += length;
     };
 
     for (size_t i = 0; i < text.size();) {
-        const size_t length = CharLength(rule, text, i);
+        const size_t length = CharLength(text, i, rule, kIniLeadRule);
         if (length > 1) {
             const std::string_view character = text.substr(i, length);
             i += length;

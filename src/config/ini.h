@@ -6,14 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "base/encoding.h"
+
 namespace quorvel {
 
 class CIni {
 public:
     // How multi-byte characters are recognised while scanning. A multi-byte
     // character is always taken whole, so its trail bytes never end a name or
-    // act as an escape.
-    enum class CharRule { ShiftJis = 0, EucJp = 1, Utf8 = 2 };
+    // act as an escape. Shift_JIS, EUC-JP or UTF-8.
+    using CharRule = Encoding;
     using Section = std::map<std::string, std::string>;
 
     // Scans text, replacing everything read before. Without a rule, the rule

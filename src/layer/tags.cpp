@@ -145,7 +145,7 @@ void TagLyprop(CQuorvel& engine, const CScriptBlock& block, bool replaying)
         if (block.Has("draggable")) image->setDraggable(block.Get("draggable") != "0");
         if (block.Has("dragarea")) {
             const std::vector<std::string> fields = functions::Explode(
-                block.Get("dragarea"), ",", "\\", engine.ScriptCharset() == 2 ? Charset::Utf8 : Charset::ShiftJis);
+                block.Get("dragarea"), ",", "\\", engine.ScriptCharset() == 2 ? Encoding::Utf8 : Encoding::ShiftJis);
             if (fields.size() == 4) {
                 const float left = static_cast<float>(std::atof(fields[0].c_str()));
                 const float top = static_cast<float>(std::atof(fields[1].c_str()));

@@ -7,6 +7,11 @@
 
 namespace quorvel::platform {
 
+// The engine's encoding module (base/encoding.h) sits above the platform in the
+// folder order, so the platform may not use it: these two small rules are
+// kept here as well. They must agree with IsValidUtf8 and IsShiftJisLeadByte
+// there (tests/base/encoding_test.cpp holds them side by side).
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view text);
 

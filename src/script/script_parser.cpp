@@ -66,26 +66,8 @@ void CScriptParser::SetEscape(char c)
 void CScriptParser::UpdateLengths()
 {
     m_class[static_cast<uint8_t>(m_escape)] |= kEscape;
-    for (int b = 0; b < 256; ++b) {
-        uint8_t length = 1;
-        switch (m_rule) {
-        case CharRule::ShiftJis:
-            if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) length = 2;
-            break;
-        case CharRule::EucJp:
-            if ((b >= 0xA1 && b <= 0xF4) || b == 0x8E) length = 2;
-            break;
-        case CharRule::Utf8: {
-            // As many bytes as the lead byte has leading one-bits; a stray
-            // continuation byte stands alone.
-            uint8_t ones = 0;
-            for (int bit = 0x80; bit != 0 && (b & bit) != 0; bit >>= 1) ++ones;
-            if (ones >= 2) length = ones;
-            break;
-        }
-        }
-        m_length[b] = length;
-    }
+    for (int b = 0; b < 256; ++b)
+        m_length[b] = static_cast<uint8_t>(LeadLength(static_cast<uint8_t>(b), m_rule, kScriptLeadRule));
 }
 
 // ---- characters -------------------------------------------------------------

@@ -11,13 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "base/encoding.h"
+
 namespace quorvel {
 
 class CScriptParser {
 public:
     // How multi-byte characters are recognised. A character is always taken
     // whole, so a trail byte equal to '\', ']' or ';' never acts as syntax.
-    enum class CharRule : int { ShiftJis = 0, EucJp = 1, Utf8 = 2 };
+    // Shift_JIS, EUC-JP or UTF-8, read by the script rule (kScriptLeadRule).
+    using CharRule = Encoding;
     using Values = std::vector<std::string>;
     using Params = std::map<std::string, std::string>;
 

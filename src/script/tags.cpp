@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/encoding.h"
 #include "config/ini.h"
 #include "app/main_window.h"
 #include "app/quorvel.h"
@@ -31,14 +32,14 @@ std::vector<std::string> SplitEscaped(const std::string& text, ScriptCharset cha
 {
     std::vector<std::string> pieces(1);
     for (size_t i = 0; i < text.size();) {
-        const size_t length = std::min(CCompute::CharLength(static_cast<uint8_t>(text[i]), charset), text.size() - i);
+        const size_t length = CharLength(text, i, charset);
         if (length > 1) {
             pieces.back().append(text, i, length);
             i += length;
         } else if (text[i] == '\\') {
             ++i;
             if (i < text.size()) {
-                const size_t next = std::min(CCompute::CharLength(static_cast<uint8_t>(text[i]), charset), text.size() - i);
+                const size_t next = CharLength(text, i, charset);
                 pieces.back().append(text, i, next);
                 i += next;
             }

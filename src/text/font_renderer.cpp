@@ -174,7 +174,7 @@ void CFontRenderer::setMonochrome(bool on)
     m_flags = uint8_t((m_flags & ~(kShadow | kOutline)) | keep | (on ? kMonochrome : 0));
 }
 
-void CFontRenderer::setCharset(int32_t charset)
+void CFontRenderer::setCharset(Encoding charset)
 {
     if (charset == m_charset) return;
     m_charset = charset;
@@ -196,10 +196,10 @@ uint32_t CFontRenderer::charCode(std::string_view text, size_t position, size_t*
         return unit;
     }
     const uint8_t lead = s[0];
-    bool isLead = m_charset == kEucJp ? ((lead >= 0xA1 && lead <= 0xF4) || lead == 0x8E)
-                                      : ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC));
-    // A lead byte at the very end has no trail byte to pair with.
-    if (isLead && left >= 2 && s[1] != 0) {
+    // A lead byte at the very end has no trail byte to pair with, and a zero
+    // byte ends the text for a font code.
+    const Encoding bytewise = m_charset == kEucJp ? kEucJp : kShiftJis;
+    if (LeadLength(lead, bytewise, kScriptLeadRule) == 2 && left >= 2 && s[1] != 0) {
         if (length) *length = 2;
         return uint32_t(lead) * 256 + s[1];
     }

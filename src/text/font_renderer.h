@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gfx/surface.h"
+#include "base/encoding.h"
 #include "base/rect.h"
 #include "text/font.h"
 
@@ -22,8 +23,8 @@ public:
         kBold = 0x01, kItalic = 0x02, kUnderline = 0x04, kStrikeout = 0x08,
         kShadow = 0x10, kOutline = 0x20, kMonochrome = 0x40
     };
-    // Script character sets: 0 Shift_JIS, 1 EUC-JP, 2 UTF-8.
-    enum Charset : int32_t { kShiftJis = 0, kEucJp = 1, kUtf8 = 2 };
+    // The script character sets a layer's text comes in.
+    static constexpr Encoding kShiftJis = Encoding::ShiftJis, kEucJp = Encoding::EucJp, kUtf8 = Encoding::Utf8;
 
     // What a character's layer draws: a part of a shared surface. An empty
     // surface with a size is a space; no surface and no size is nothing.
@@ -46,8 +47,8 @@ public:
     // Glyphs of 1-bit coverage drawn fully opaque; reopens the current face.
     void setMonochrome(bool on);
     // The current face is reopened, as sources read codes by the charset.
-    void setCharset(int32_t charset);
-    int32_t getCharset() const { return m_charset; }
+    void setCharset(Encoding charset);
+    Encoding getCharset() const { return m_charset; }
     uint8_t getFlags() const { return m_flags; }
     uint8_t getSize() const { return m_size; }
     const std::string& getFace() const { return m_face; }
@@ -96,7 +97,7 @@ private:
     std::string m_face;
     uint8_t m_size = 0;
     uint8_t m_flags = 0;
-    int32_t m_charset = kShiftJis;
+    Encoding m_charset = kShiftJis;
 };
 
 }  // namespace quorvel

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "base/encoding.h"
 #include "platform/platform.h"
 #include "text/code_conversion.h"
 
@@ -40,18 +41,6 @@ bool ReadNativeFile(const std::string& path, void*, std::vector<uint8_t>& data)
     if (!in) return true;
     data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return data.empty();
-}
-
-bool IsUtf8(const std::string& text)
-{
-    for (size_t i = 0; i < text.size();) {
-        size_t length = 0;
-        text::Utf8ToUtf16Unit(std::string_view(text).substr(i), &length);
-        const auto lead = static_cast<uint8_t>(text[i]);
-        if (length == 1 && lead >= 0x80) return false;
-        i += length;
-    }
-    return true;
 }
 
 // A glyph turned a quarter left about its em square (the advance wide,
@@ -133,7 +122,7 @@ std::string CSystemFont::AliasFamily(const std::string& family)
 
 std::string CSystemFont::FaceToUtf8(const std::string& face)
 {
-    return IsUtf8(face) ? face : platform::ShiftJisToUtf8(face);
+    return IsValidUtf8(face) ? face : platform::ShiftJisToUtf8(face);
 }
 
 CSystemFont::CSystemFont() = default;

@@ -29,15 +29,15 @@ bool Flag(const CScriptBlock& block, const char* key, bool fallback)
     return block.Has(key) ? block.Get(key) != "0" : fallback;
 }
 
-Charset ScriptCharsetOf(CQuorvel& engine) { return engine.ScriptCharset() == 2 ? Charset::Utf8 : Charset::ShiftJis; }
+Encoding ScriptCharsetOf(CQuorvel& engine) { return engine.ScriptCharset() == 2 ? Encoding::Utf8 : Encoding::ShiftJis; }
 
 // The characters of a string, each whole in the script's character set.
 std::vector<std::string> Characters(CQuorvel& engine, const std::string& text)
 {
     std::vector<std::string> characters;
-    const Charset charset = ScriptCharsetOf(engine);
+    const Encoding charset = ScriptCharsetOf(engine);
     for (size_t i = 0; i < text.size();) {
-        const size_t length = functions::CharacterLength(text, i, charset);
+        const size_t length = CharLength(text, i, charset);
         characters.push_back(text.substr(i, length));
         i += length;
     }
@@ -126,12 +126,12 @@ bool TweenTarget(const std::string& name, CTextLayer::CTweenInfo& info)
 
 std::string RecordedTagText(const CScriptBlock& block, bool utf8)
 {
-    const Charset charset = utf8 ? Charset::Utf8 : Charset::ShiftJis;
+    const Encoding charset = utf8 ? Encoding::Utf8 : Encoding::ShiftJis;
     std::string text;
     auto append = [&](const std::string& value) {
         text += ',';
         for (size_t i = 0; i < value.size();) {
-            const size_t length = functions::CharacterLength(value, i, charset);
+            const size_t length = CharLength(value, i, charset);
             if (length == 1 && (value[i] == ',' || value[i] == '\\')) text += '\\';
             text.append(value, i, length);
             i += length;

@@ -212,7 +212,7 @@ CTextLayer::~CTextLayer()
     for (int id : m_outTweens) registry.stop(id);
 }
 
-void CTextLayer::setCharset(int32_t charset)
+void CTextLayer::setCharset(Encoding charset)
 {
     m_charset = charset;
     if (m_renderer) m_renderer->setCharset(charset);
@@ -251,24 +251,9 @@ void CTextLayer::setIndent(const std::map<std::string, std::string>& pairs, int3
 
 size_t CTextLayer::characterLength(const std::string& text, size_t position) const
 {
-    const auto c = static_cast<unsigned char>(text[position]);
-    size_t length = 1;
-    switch (m_charset) {
-    case CFontRenderer::kShiftJis:
-        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) length = 2;
-        break;
-    case CFontRenderer::kEucJp:
-        if (c == 0x8F) length = 3;
-        else if (c == 0x8E || (c >= 0xA1 && c <= 0xFE)) length = 2;
-        break;
-    default:
-        if (c >= 0xF0 && c <= 0xF7) length = 4;
-        else if (c >= 0xE0) length = c <= 0xEF ? 3 : 1;
-        else if (c >= 0xC0) length = 2;
-        break;
-    }
-    // A lead byte cut off at the end of the text stands alone.
-    return std::min(length, text.size() - position);
+    // Message text has its own rule for bytes that begin no character
+    // (kMessageLeadRule); a lead byte cut off at the end of the text stands alone.
+    return CharLength(text, position, m_charset, kMessageLeadRule);
 }
 
 // ---- measurements ----

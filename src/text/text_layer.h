@@ -100,8 +100,8 @@ public:
 
     virtual float maxLineAdvance() const;
     virtual float currentBottom() const;
-    virtual int32_t getCharset() const { return m_charset; }
-    virtual void setCharset(int32_t charset);
+    virtual Encoding getCharset() const { return m_charset; }
+    virtual void setCharset(Encoding charset);
     virtual void setProhibit(const std::set<std::string>& head, const std::set<std::string>& foot);
     virtual void resetProhibit();
     virtual void setIndent(const std::map<std::string, std::string>& pairs, int32_t range, bool nest);
@@ -155,7 +155,7 @@ protected:
     CFontProperty m_property;
     std::shared_ptr<CFontRenderer> m_renderer;
     IGraphicsRenderer* m_drawing;
-    int32_t m_charset = CFontRenderer::kShiftJis;
+    Encoding m_charset = CFontRenderer::kShiftJis;
     std::set<std::string> m_headProhibited;
     std::set<std::string> m_footProhibited;
     std::map<std::string, std::string> m_indentPairs;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/encoding.h"
 #include "platform/iconv_converter.h"
 
 namespace quorvel::charset {
@@ -14,8 +15,6 @@ namespace {
 constexpr char kReplacement = '?';
 constexpr int kLastRow = 94;  // JIS X 0208 has 94 rows of 94 cells
 
-bool IsLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool IsTrail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 bool IsHalfWidthKatakana(uint8_t b) { return b >= 0xA1 && b <= 0xDF; }
 bool IsEucByte(uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
 bool IsPrivateUse(char16_t u) { return u >= 0xE000 && u <= 0xF8FF; }
@@ -56,9 +55,9 @@ public:
         platform::CIconvConverter encode("CP932", "UTF-16LE");
         std::string out;
         for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-            if (!IsLead(static_cast<uint8_t>(lead))) continue;
+            if (!IsShiftJisLeadByte(static_cast<uint8_t>(lead))) continue;
             for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-                if (!IsTrail(static_cast<uint8_t>(trail))) continue;
+                if (!IsShiftJisTrailByte(static_cast<uint8_t>(trail))) continue;
                 const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
                 if (decode.Convert(std::string_view(pair, 2), out) || out.size() != 2) continue;
                 m_toUnicode[lead << 8 | trail] = static_cast<char16_t>(Byte(out, 0) | Byte(out, 1) << 8);
@@ -135,10 +134,10 @@ void DecodeShiftJis(std::string_view text, Put put)
         if (b < 0x80) {
             put(b);
             ++i;
-        } else if (IsLead(b)) {
+        } else if (IsShiftJisLeadByte(b)) {
             // A lead byte without a trail byte stands alone as "?"; the next
             // byte is read again on its own.
-            if (i + 1 < n && IsTrail(Byte(text, i + 1))) {
+            if (i + 1 < n && IsShiftJisTrailByte(Byte(text, i + 1))) {
                 const char16_t u = tables.ToUnicode(b << 8 | Byte(text, i + 1));
                 put(u != 0 ? u : char16_t{kReplacement});
                 i += 2;
@@ -185,12 +184,12 @@ bool EncodeShiftJis(char32_t u, std::string& out)
 
 }  // namespace
 
-bool ParseEncodingName(std::string_view name, EEncoding& encoding)
+bool ParseEncodingName(std::string_view name, Encoding& encoding)
 {
-    if (name == "sjis") encoding = EEncoding::ShiftJis;
-    else if (name == "euc") encoding = EEncoding::EucJp;
-    else if (name == "jis") encoding = EEncoding::Jis;
-    else if (name == "utf8") encoding = EEncoding::Utf8;
+    if (name == "sjis") encoding = Encoding::ShiftJis;
+    else if (name == "euc") encoding = Encoding::EucJp;
+    else if (name == "jis") encoding = Encoding::Jis;
+    else if (name == "utf8") encoding = Encoding::Utf8;
     else return true;
     return false;
 }
@@ -232,8 +231,8 @@ std::string ShiftJisToEucJp(std::string_view text)
         if (b < 0x80) {
             out += static_cast<char>(b);
             ++i;
-        } else if (IsLead(b)) {
-            if (i + 1 >= n || !IsTrail(Byte(text, i + 1))) {
+        } else if (IsShiftJisLeadByte(b)) {
+            if (i + 1 >= n || !IsShiftJisTrailByte(Byte(text, i + 1))) {
                 out += kReplacement;
                 ++i;
                 continue;
@@ -407,31 +406,22 @@ std::u16string Utf8ToUtf16(std::string_view text)
     const size_t n = text.size();
     for (size_t i = 0; i < n;) {
         const uint8_t b = Byte(text, i);
-        size_t length;
-        uint32_t v;
         if (b < 0x80) {
             out += static_cast<char16_t>(b);
             ++i;
             continue;
         }
-        if (b >= 0xC0 && b <= 0xDF) length = 2, v = b & 0x1F;
-        else if (b >= 0xE0 && b <= 0xEF) length = 3, v = b & 0x0F;
-        else if (b >= 0xF0 && b <= 0xF7) length = 4, v = b & 0x07;
-        else if (b >= 0xF8 && b <= 0xFB) length = 5, v = b & 0x03;
-        else if (b >= 0xFC && b <= 0xFD) length = 6, v = b & 0x01;
-        else {
-            out += static_cast<char16_t>(kReplacement);
-            ++i;
+        // The lead byte says how many bytes follow (up to six) and they are
+        // taken as they come, top bits or not. A byte that begins nothing is
+        // one "?"; a character cut off by the end of the text is one "?" per
+        // byte left over.
+        const CUtf8Char c = DecodeUtf8(text.substr(i), Utf8Rule::Lead);
+        i += c.length;
+        if (!c.valid) {
+            out.append(c.length, static_cast<char16_t>(kReplacement));
             continue;
         }
-        if (n - i < length) {
-            // Cut off by the end of the text: one "?" per byte left over.
-            out.append(n - i, static_cast<char16_t>(kReplacement));
-            break;
-        }
-        // The bytes after the first are taken as they come, top bits or not.
-        for (size_t k = 1; k < length; ++k) v = v << 6 | (Byte(text, i + k) & 0x3F);
-        i += length;
+        uint32_t v = c.code;
         if (v > 0x10FFFF) {
             out += static_cast<char16_t>(kReplacement);
         } else if (v > 0xFFFF) {
@@ -488,9 +478,9 @@ std::string ShiftJisToUtf8(std::string_view text)
 
 std::string Utf8ToShiftJis(std::string_view text) { return Utf16ToShiftJis(Utf8ToUtf16(text)); }
 
-std::string Convert(std::string_view text, EEncoding from, EEncoding to)
+std::string Convert(std::string_view text, Encoding from, Encoding to)
 {
-    using E = EEncoding;
+    using E = Encoding;
     if (from == to) return std::string(text);
     switch (from) {
         case E::ShiftJis:
@@ -503,7 +493,7 @@ std::string Convert(std::string_view text, EEncoding from, EEncoding to)
             return to == E::ShiftJis ? JisToShiftJis(text)
                    : to == E::EucJp  ? JisToEucJp(text)
                                      : Utf16ToUtf8(EucJpToUtf16(JisToEucJp(text)));
-        case E::Utf8:
+        default:  // UTF-8; the var tag names no other set
             break;
     }
     const std::u16string units = Utf8ToUtf16(text);

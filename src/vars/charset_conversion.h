@@ -7,21 +7,21 @@
 #include <string>
 #include <string_view>
 
+#include "base/encoding.h"
+
 namespace quorvel::charset {
 
-// Shift_JIS is code page 932; EUC-JP holds JIS X 0208 in two bytes and
-// half-width katakana as 0x8E plus one byte; JIS is ISO-2022-JP with the
-// half-width katakana escape ESC ( I.
-enum class EEncoding { ShiftJis, EucJp, Jis, Utf8 };
+// The sets are the engine's encodings (base/encoding.h): Shift_JIS, EUC-JP,
+// JIS (ISO-2022-JP with the half-width katakana escape ESC ( I) and UTF-8.
 
 // The names the var tag knows: "sjis", "euc", "jis", "utf8". True when the
 // name is none of them.
-bool ParseEncodingName(std::string_view name, EEncoding& encoding);
+bool ParseEncodingName(std::string_view name, Encoding& encoding);
 
 // Converts between any two of the four sets, through the routes the engine
 // has always taken (UTF-16 as pivot for UTF-8, JIS through EUC-JP). The same
 // set on both sides gives the text back unchanged.
-std::string Convert(std::string_view text, EEncoding from, EEncoding to);
+std::string Convert(std::string_view text, Encoding from, Encoding to);
 
 // The table conversions to and from UTF-16.
 std::u16string ShiftJisToUtf16(std::string_view text);

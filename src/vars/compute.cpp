@@ -4,7 +4,6 @@
 // machine stack.
 #include "vars/compute.h"
 
-#include <bit>
 #include <bitset>
 #include <cassert>
 #include <climits>
@@ -26,20 +25,6 @@ constexpr size_t kKeptLevels = 64;
 constexpr size_t kKeptTemporaries = 1024;
 
 }  // namespace
-
-size_t CCompute::CharLength(uint8_t lead, ScriptCharset charset)
-{
-    switch (charset) {
-    case ScriptCharset::ShiftJis:
-        return (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC) ? 2 : 1;
-    case ScriptCharset::EucJp:
-        return (lead >= 0xA1 && lead <= 0xF4) || lead == 0x8E ? 2 : 1;
-    case ScriptCharset::Utf8:
-        // As many trail bytes as leading one bits minus one; a stray trail byte stands alone.
-        return lead < 0x80 ? 1 : static_cast<size_t>(std::countl_one(lead));
-    }
-    return 1;
-}
 
 CCompute::Op CCompute::OperatorAt(std::string_view text, size_t pos, size_t& length)
 {
@@ -240,7 +225,7 @@ const CVariant* CCompute::run(std::string_view text)
                     // byte of a two-byte character is never read as an operator.
                     const size_t start = i;
                     do {
-                        i += std::min(CharLength(static_cast<uint8_t>(text[i]), m_charset), n - i);
+                        i += CharLength(text, i, m_charset);
                     } while (i < n && !IsBlank(static_cast<uint8_t>(text[i])) && text[i] != '(' && text[i] != ')' &&
                              !quote[static_cast<uint8_t>(text[i])] && OperatorAt(text, i, length) == None);
                     level->name.append(text.substr(start, i - start));
@@ -294,7 +279,7 @@ const CVariant* CCompute::run(std::string_view text)
                         i += 2;
                         continue;
                     }
-                    length = CharLength(b, m_charset);
+                    length = LeadLength(b, m_charset);
                     if (length > n - i) {
                         i = n;
                         break;

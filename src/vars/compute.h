@@ -18,13 +18,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/encoding.h"
 #include "vars/variables.h"
 
 namespace quorvel {
 
 // The character set of script text: which bytes of a string literal begin a
-// multi-byte character whose trail bytes are taken unexamined.
-enum class ScriptCharset : int32_t { ShiftJis = 0, EucJp = 1, Utf8 = 2 };
+// multi-byte character whose trail bytes are taken unexamined (Shift_JIS,
+// EUC-JP or UTF-8, by the script rule kScriptLeadRule).
+using ScriptCharset = Encoding;
 
 class CCompute : public CVariables {
 public:
@@ -47,9 +49,6 @@ public:
 
     void setCharset(ScriptCharset charset) { m_charset = charset; }
     ScriptCharset charset() const { return m_charset; }
-
-    // Bytes in the character that begins with lead (1 for a single byte).
-    static size_t CharLength(uint8_t lead, ScriptCharset charset);
 
 protected:
     std::set<uint8_t> m_quoteChars;

@@ -29,11 +29,11 @@ int HexValue(char c)
 }
 
 // The characters of a short list such as explode's escape set, whole.
-std::vector<std::string_view> SplitCharacters(std::string_view text, Charset charset)
+std::vector<std::string_view> SplitCharacters(std::string_view text, Encoding charset)
 {
     std::vector<std::string_view> characters;
     for (size_t i = 0; i < text.size();) {
-        size_t length = CharacterLength(text, i, charset);
+        size_t length = CharLength(text, i, charset);
         characters.push_back(text.substr(i, length));
         i += length;
     }
@@ -42,34 +42,10 @@ std::vector<std::string_view> SplitCharacters(std::string_view text, Charset cha
 
 }  // namespace
 
-size_t CharacterLength(std::string_view text, size_t index, Charset charset)
-{
-    if (index >= text.size()) return 0;
-    const uint8_t lead = static_cast<uint8_t>(text[index]);
-    size_t length = 1;
-    switch (charset) {
-        case Charset::ShiftJis:
-            if ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) length = 2;
-            break;
-        case Charset::EucJp:
-            if ((lead >= 0xA1 && lead <= 0xF4) || lead == 0x8E) length = 2;
-            break;
-        case Charset::Utf8:
-            // As many bytes as the lead byte has leading one bits; a stray
-            // continuation byte (one leading bit) stands alone.
-            for (uint8_t bit = 0x80; bit != 0 && (lead & bit); bit >>= 1) ++length;
-            if (length > 1) --length;
-            break;
-        default:
-            break;
-    }
-    return std::min(length, text.size() - index);
-}
-
-int32_t Find(std::string_view source, std::string_view needle, Charset charset)
+int32_t Find(std::string_view source, std::string_view needle, Encoding charset)
 {
     if (needle.empty()) return 0;
-    for (size_t i = 0; i + needle.size() <= source.size(); i += CharacterLength(source, i, charset)) {
+    for (size_t i = 0; i + needle.size() <= source.size(); i += CharLength(source, i, charset)) {
         if (source.compare(i, needle.size(), needle) == 0) return static_cast<int32_t>(i);
     }
     return -1;
@@ -84,17 +60,17 @@ SubstrError Substr(std::string_view source, int32_t position, int32_t length, st
 }
 
 std::vector<std::string> Explode(std::string_view source, std::string_view delimiter, std::string_view escape,
-                                 Charset charset)
+                                 Encoding charset)
 {
     const std::vector<std::string_view> escapes = SplitCharacters(escape, charset);
     std::vector<std::string> pieces;
     std::string current;
     for (size_t i = 0; i < source.size();) {
-        const size_t length = CharacterLength(source, i, charset);
+        const size_t length = CharLength(source, i, charset);
         const std::string_view character = source.substr(i, length);
         if (std::find(escapes.begin(), escapes.end(), character) != escapes.end()) {
             i += length;
-            const size_t next = CharacterLength(source, i, charset);
+            const size_t next = CharLength(source, i, charset);
             current.append(source.substr(i, next));
             i += next;
         } else if (!delimiter.empty() && source.compare(i, delimiter.size(), delimiter) == 0) {

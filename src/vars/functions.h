@@ -9,21 +9,20 @@
 #include <string_view>
 #include <vector>
 
-#include "base/charset.h"
+#include "base/encoding.h"
 
 namespace quorvel::functions {
 
 // ---- Strings ----------------------------------------------------------------
 
-// Bytes of the character that starts at text[index] under the script character
-// set (Shift_JIS, EUC-JP or UTF-8 lead-byte rules), clipped to the end of text.
-size_t CharacterLength(std::string_view text, size_t index, Charset charset);
+// The string functions step over characters of the script character set by
+// the script rule (base/encoding.h, CharLength with kScriptLeadRule).
 
 // Byte offset of the first occurrence of needle in source, -1 when there is
 // none; an empty needle is found at 0. Only occurrences that begin on a
 // character boundary count, so a Shift_JIS trail byte never matches an ASCII
 // needle.
-int32_t Find(std::string_view source, std::string_view needle, Charset charset);
+int32_t Find(std::string_view source, std::string_view needle, Encoding charset);
 
 enum class SubstrError { None, Negative, PastEnd };
 // The length bytes of source from byte position. On an error out is untouched.
@@ -34,7 +33,7 @@ SubstrError Substr(std::string_view source, int32_t position, int32_t length, st
 // are never split. An empty source gives one empty piece; an empty delimiter
 // splits nothing.
 std::vector<std::string> Explode(std::string_view source, std::string_view delimiter, std::string_view escape,
-                                 Charset charset);
+                                 Encoding charset);
 
 // Joins element(0) ... element(count - 1) with delimiter between them. A count
 // of 0 or less gives the empty string; a count above kMaxImplodeElements is

@@ -38,12 +38,12 @@ struct CCall {
     int32_t Int(const std::string& key) const { return CIni::Atoi(block.Get(key)); }
     // A flag is on when it is given and is not exactly "0".
     bool Flag(const std::string& key) const { return block.Has(key) && block.Get(key) != "0"; }
-    Charset ScriptCharset() const
+    Encoding ScriptCharset() const
     {
         switch (engine.ScriptCharset()) {
-            case 1: return Charset::EucJp;
-            case 2: return Charset::Utf8;
-            default: return Charset::ShiftJis;
+            case 1: return Encoding::EucJp;
+            case 2: return Encoding::Utf8;
+            default: return Encoding::ShiftJis;
         }
     }
     void Error(const char* message) const { engine.TagError(1, block, message); }
@@ -148,7 +148,7 @@ void ConvertEncoding(const CCall& call)
         call.Error("変換元文字コード(from)または変換先文字コード(to)の指定がありません。");
         return;
     }
-    charset::EEncoding from{}, to{};
+    Encoding from{}, to{};
     if (charset::ParseEncodingName(call.Get("from"), from)) {
         call.Error("変換元文字コード(from)に未知の文字コードが指定されています。");
         return;

@@ -23,7 +23,7 @@ protected:
     void TearDown() override { platform::ClearWindowMessages(); }
 
     bool Open(const std::string& text, bool cancel, bool input,
-              CDialog::TextCharset charset = CDialog::TextCharset::Utf8)
+              Encoding charset = Encoding::Utf8)
     {
         return m_dialog.Open(nullptr, "title", text, cancel, input, charset,
                              [this](int answer, const std::string& value) {
@@ -212,7 +212,7 @@ TEST_F(DialogTest, AButtonAnswersWhenReleasedOverIt)
 TEST_F(DialogTest, ShiftJisTextIsShownAsUtf8AndAnsweredInShiftJis)
 {
     // "あ" in Shift_JIS is 82 A0; the edit field holds UTF-8.
-    ASSERT_FALSE(Open("\x82\xa0", true, true, CDialog::TextCharset::ShiftJis));
+    ASSERT_FALSE(Open("\x82\xa0", true, true, Encoding::ShiftJis));
     EXPECT_EQ(m_dialog.EditText(), "あ");
     Send(wm::TextInput, 0, 0, "い");
     PastGuard();

@@ -195,7 +195,7 @@ TEST_F(FontRendererTest, UnknownFaceMakesNoCharacters)
 TEST_F(FontRendererTest, CharCodeReadsEachCharset)
 {
     struct Case {
-        int32_t charset;
+        Encoding charset;
         std::string text;
         uint32_t code;
         size_t length;
@@ -211,7 +211,7 @@ TEST_F(FontRendererTest, CharCodeReadsEachCharset)
     for (const Case& c : cases) {
         renderer.setCharset(c.charset);
         size_t length = 0;
-        EXPECT_EQ(renderer.charCode("x" + c.text, 1, &length), c.code) << c.charset << " " << c.text;
+        EXPECT_EQ(renderer.charCode("x" + c.text, 1, &length), c.code) << static_cast<int>(c.charset) << " " << c.text;
         EXPECT_EQ(length, c.length);
     }
 }

@@ -86,8 +86,8 @@ TEST(CharsetConversion, JisEscapesChangeOnlyWithTheMode)
     EXPECT_EQ(JisToShiftJis("\x1B$@\x24\x22\x1B(J!"), kA + "!");
     EXPECT_EQ(JisToShiftJis("\x1B$B\x24"), "?");    // half a character
     EXPECT_EQ(JisToShiftJis("\x1B%Gx"), "?%Gx");    // an escape we do not know
-    EXPECT_EQ(Convert("a\x1B$B\x24\x22\x1B(B", EEncoding::Jis, EEncoding::Utf8), "a\xE3\x81\x82");
-    EXPECT_EQ(Convert("a\xE3\x81\x82", EEncoding::Utf8, EEncoding::Jis), "a\x1B$B\x24\x22\x1B(B");
+    EXPECT_EQ(Convert("a\x1B$B\x24\x22\x1B(B", Encoding::Jis, Encoding::Utf8), "a\xE3\x81\x82");
+    EXPECT_EQ(Convert("a\xE3\x81\x82", Encoding::Utf8, Encoding::Jis), "a\x1B$B\x24\x22\x1B(B");
 }
 
 TEST(CharsetConversion, DirectConversionsByRowAndCell)
@@ -97,8 +97,8 @@ TEST(CharsetConversion, DirectConversionsByRowAndCell)
     const std::string euc = Bytes({0xB0, 0xA1, 0xCF, 0xD3, 0xF4, 0xA6, 0x8E, 0xB1});
     EXPECT_EQ(ShiftJisToEucJp(sjis), euc);
     EXPECT_EQ(EucJpToShiftJis(euc), sjis);
-    EXPECT_EQ(Convert(euc, EEncoding::EucJp, EEncoding::Utf8), ShiftJisToUtf8(sjis));
-    EXPECT_EQ(Convert(ShiftJisToUtf8(sjis), EEncoding::Utf8, EEncoding::EucJp), euc);
+    EXPECT_EQ(Convert(euc, Encoding::EucJp, Encoding::Utf8), ShiftJisToUtf8(sjis));
+    EXPECT_EQ(Convert(ShiftJisToUtf8(sjis), Encoding::Utf8, Encoding::EucJp), euc);
     // The IBM rows go through the table to their NEC twins: ⅰ is 0xEEEF in the NEC rows (row 92).
     EXPECT_EQ(ShiftJisToEucJp(Bytes({0xFA, 0x40})), Bytes({0xFC, 0xF1}));
     EXPECT_EQ(ShiftJisToEucJp(Bytes({0xFC, 0xFC})), "?");    // a pair with no entry
@@ -109,17 +109,17 @@ TEST(CharsetConversion, DirectConversionsByRowAndCell)
 
 TEST(CharsetConversion, SameSetIsUnchanged)
 {
-    for (EEncoding e : {EEncoding::ShiftJis, EEncoding::EucJp, EEncoding::Jis, EEncoding::Utf8})
+    for (Encoding e : {Encoding::ShiftJis, Encoding::EucJp, Encoding::Jis, Encoding::Utf8})
         EXPECT_EQ(Convert("\x82\xA0\xFF", e, e), "\x82\xA0\xFF");
 }
 
 TEST(CharsetConversion, EncodingNames)
 {
-    EEncoding e{};
+    Encoding e{};
     EXPECT_FALSE(ParseEncodingName("sjis", e));
-    EXPECT_EQ(e, EEncoding::ShiftJis);
+    EXPECT_EQ(e, Encoding::ShiftJis);
     EXPECT_FALSE(ParseEncodingName("jis", e));
-    EXPECT_EQ(e, EEncoding::Jis);
+    EXPECT_EQ(e, Encoding::Jis);
     EXPECT_TRUE(ParseEncodingName("SJIS", e));
     EXPECT_TRUE(ParseEncodingName("", e));
 }

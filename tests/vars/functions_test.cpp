@@ -34,40 +34,40 @@ TEST(CharacterLength, FollowsEachLeadByteRule)
 {
     struct Case {
         std::string text;
-        Charset charset;
+        Encoding charset;
         size_t length;
     } cases[] = {
-        {"a", Charset::ShiftJis, 1},     {kSjisA, Charset::ShiftJis, 2},  {"\xA6", Charset::ShiftJis, 1},  // half-width
-        {"\xE0\x40", Charset::ShiftJis, 2}, {"\xFD\x40", Charset::ShiftJis, 1}, {"\x83", Charset::ShiftJis, 1},  // cut
-        {"\xA4\xA2", Charset::EucJp, 2}, {"\x8E\xB1", Charset::EucJp, 2}, {"\xF5\xA1", Charset::EucJp, 1},
-        {kUtf8A, Charset::Utf8, 3},      {"\xC3\xA9", Charset::Utf8, 2},  {"\x80x", Charset::Utf8, 1},
-        {"\xF0\x9F\x98\x80", Charset::Utf8, 4}, {"\xE3\x81", Charset::Utf8, 2},
+        {"a", Encoding::ShiftJis, 1},     {kSjisA, Encoding::ShiftJis, 2},  {"\xA6", Encoding::ShiftJis, 1},  // half-width
+        {"\xE0\x40", Encoding::ShiftJis, 2}, {"\xFD\x40", Encoding::ShiftJis, 1}, {"\x83", Encoding::ShiftJis, 1},  // cut
+        {"\xA4\xA2", Encoding::EucJp, 2}, {"\x8E\xB1", Encoding::EucJp, 2}, {"\xF5\xA1", Encoding::EucJp, 1},
+        {kUtf8A, Encoding::Utf8, 3},      {"\xC3\xA9", Encoding::Utf8, 2},  {"\x80x", Encoding::Utf8, 1},
+        {"\xF0\x9F\x98\x80", Encoding::Utf8, 4}, {"\xE3\x81", Encoding::Utf8, 2},
     };
-    for (const Case& c : cases) EXPECT_EQ(CharacterLength(c.text, 0, c.charset), c.length) << c.text;
-    EXPECT_EQ(CharacterLength("ab", 2, Charset::Utf8), 0u);
+    for (const Case& c : cases) EXPECT_EQ(CharLength(c.text, 0, c.charset), c.length) << c.text;
+    EXPECT_EQ(CharLength("ab", 2, Encoding::Utf8), 0u);
 }
 
 TEST(Find, ByteOffsetOfTheFirstOccurrence)
 {
     struct Case {
         std::string source, needle;
-        Charset charset;
+        Encoding charset;
         int32_t offset;
     } cases[] = {
-        {"abcabc", "ca", Charset::ShiftJis, 2},
-        {"abc", "x", Charset::ShiftJis, -1},
-        {"abc", "", Charset::ShiftJis, 0},
-        {"", "", Charset::Utf8, 0},
-        {"", "a", Charset::Utf8, -1},
-        {"ab", "abc", Charset::Utf8, -1},
+        {"abcabc", "ca", Encoding::ShiftJis, 2},
+        {"abc", "x", Encoding::ShiftJis, -1},
+        {"abc", "", Encoding::ShiftJis, 0},
+        {"", "", Encoding::Utf8, 0},
+        {"", "a", Encoding::Utf8, -1},
+        {"ab", "abc", Encoding::Utf8, -1},
         // A trail byte is no character of its own: the "A" inside ア is not found,
         // the one after it is.
-        {kSjisA + "A", "A", Charset::ShiftJis, 2},
-        {kSjisHyou + "\\", "\\", Charset::ShiftJis, 2},
-        {kSjisA, "A", Charset::ShiftJis, -1},
-        {"x" + kSjisA, kSjisA, Charset::ShiftJis, 1},
-        {kUtf8A + "b" + kUtf8A, kUtf8A, Charset::Utf8, 0},
-        {kUtf8A + "b", "b", Charset::Utf8, 3},
+        {kSjisA + "A", "A", Encoding::ShiftJis, 2},
+        {kSjisHyou + "\\", "\\", Encoding::ShiftJis, 2},
+        {kSjisA, "A", Encoding::ShiftJis, -1},
+        {"x" + kSjisA, kSjisA, Encoding::ShiftJis, 1},
+        {kUtf8A + "b" + kUtf8A, kUtf8A, Encoding::Utf8, 0},
+        {kUtf8A + "b", "b", Encoding::Utf8, 3},
     };
     for (const Case& c : cases) EXPECT_EQ(Find(c.source, c.needle, c.charset), c.offset) << c.source << " / " << c.needle;
 }
@@ -104,28 +104,28 @@ TEST(Explode, SplitsEscapesAndKeepsCharactersWhole)
     using Pieces = std::vector<std::string>;
     struct Case {
         std::string source, delimiter, escape;
-        Charset charset;
+        Encoding charset;
         Pieces pieces;
     } cases[] = {
-        {"a,b\\,c,,d", ",", "\\", Charset::ShiftJis, {"a", "b,c", "", "d"}},
-        {"", ",", "\\", Charset::ShiftJis, {""}},
-        {",", ",", "\\", Charset::ShiftJis, {"", ""}},
-        {"abc", ",", "\\", Charset::ShiftJis, {"abc"}},
-        {"a::b:c", "::", "\\", Charset::ShiftJis, {"a", "b:c"}},
-        {"a\\\\b", ",", "\\", Charset::ShiftJis, {"a\\b"}},
-        {"a\\", ",", "\\", Charset::ShiftJis, {"a"}},
-        {"a^,b|,c,d", ",", "^|", Charset::ShiftJis, {"a,b,c", "d"}},
-        {"a\\,b", ",", "", Charset::ShiftJis, {"a\\", "b"}},
-        {"a,b", "", "\\", Charset::ShiftJis, {"a,b"}},
+        {"a,b\\,c,,d", ",", "\\", Encoding::ShiftJis, {"a", "b,c", "", "d"}},
+        {"", ",", "\\", Encoding::ShiftJis, {""}},
+        {",", ",", "\\", Encoding::ShiftJis, {"", ""}},
+        {"abc", ",", "\\", Encoding::ShiftJis, {"abc"}},
+        {"a::b:c", "::", "\\", Encoding::ShiftJis, {"a", "b:c"}},
+        {"a\\\\b", ",", "\\", Encoding::ShiftJis, {"a\\b"}},
+        {"a\\", ",", "\\", Encoding::ShiftJis, {"a"}},
+        {"a^,b|,c,d", ",", "^|", Encoding::ShiftJis, {"a,b,c", "d"}},
+        {"a\\,b", ",", "", Encoding::ShiftJis, {"a\\", "b"}},
+        {"a,b", "", "\\", Encoding::ShiftJis, {"a,b"}},
         // The trail byte of 表 is a backslash, and that of ア an "A": neither
         // escapes nor splits inside its character.
-        {kSjisHyou + "," + kSjisHyou, ",", "\\", Charset::ShiftJis, {kSjisHyou, kSjisHyou}},
-        {"x" + kSjisA + "y", "A", "\\", Charset::ShiftJis, {"x" + kSjisA + "y"}},
+        {kSjisHyou + "," + kSjisHyou, ",", "\\", Encoding::ShiftJis, {kSjisHyou, kSjisHyou}},
+        {"x" + kSjisA + "y", "A", "\\", Encoding::ShiftJis, {"x" + kSjisA + "y"}},
         // An escaped multi-byte character is kept whole.
-        {"\\" + kSjisA + ",b", ",", "\\", Charset::ShiftJis, {kSjisA, "b"}},
-        {kUtf8A + "," + kUtf8A, ",", "\\", Charset::Utf8, {kUtf8A, kUtf8A}},
+        {"\\" + kSjisA + ",b", ",", "\\", Encoding::ShiftJis, {kSjisA, "b"}},
+        {kUtf8A + "," + kUtf8A, ",", "\\", Encoding::Utf8, {kUtf8A, kUtf8A}},
         // A delimiter that is itself a character: split at the whole character only.
-        {"a" + kUtf8A + "b", kUtf8A, "\\", Charset::Utf8, {"a", "b"}},
+        {"a" + kUtf8A + "b", kUtf8A, "\\", Encoding::Utf8, {"a", "b"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Explode(c.source, c.delimiter, c.escape, c.charset), c.pieces) << c.source;

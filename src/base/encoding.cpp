@@ -1,5 +1,6 @@
-// The encoding guess: byte-order marks, declared names and byte patterns.
-#include "base/charset.h"
+// The encoding guess (byte-order marks, declared names and byte patterns)
+// and the UTF-8 check.
+#include "base/encoding.h"
 
 #include <array>
 #include <cstddef>
@@ -27,24 +28,24 @@ size_t FindIgnoringCase(std::string_view text, std::string_view name)
 }
 
 // The set named first in the text, if any.
-std::optional<Charset> DeclaredCharset(std::string_view text)
+std::optional<Encoding> DeclaredEncoding(std::string_view text)
 {
     struct Name {
         std::string_view name;
-        Charset charset;
+        Encoding charset;
     };
     static constexpr std::array<Name, 9> kNames{{
-        {"shift_jis", Charset::ShiftJis},
-        {"shift-jis", Charset::ShiftJis},
-        {"sjis", Charset::ShiftJis},
-        {"cp932", Charset::ShiftJis},
-        {"windows-31j", Charset::ShiftJis},
-        {"utf-8", Charset::Utf8},
-        {"euc-jp", Charset::EucJp},
-        {"euc_jp", Charset::EucJp},
-        {"iso-2022-jp", Charset::Jis},
+        {"shift_jis", Encoding::ShiftJis},
+        {"shift-jis", Encoding::ShiftJis},
+        {"sjis", Encoding::ShiftJis},
+        {"cp932", Encoding::ShiftJis},
+        {"windows-31j", Encoding::ShiftJis},
+        {"utf-8", Encoding::Utf8},
+        {"euc-jp", Encoding::EucJp},
+        {"euc_jp", Encoding::EucJp},
+        {"iso-2022-jp", Encoding::Jis},
     }};
-    std::optional<Charset> found;
+    std::optional<Encoding> found;
     size_t first = std::string_view::npos;
     for (const Name& n : kNames) {
         size_t at = FindIgnoringCase(text, n.name);
@@ -56,33 +57,6 @@ std::optional<Charset> DeclaredCharset(std::string_view text)
     return found;
 }
 
-// True when the whole text is well-formed UTF-8 (no overlong forms, no
-// surrogates, nothing above U+10FFFF).
-bool IsValidUtf8(std::string_view text)
-{
-    for (size_t i = 0; i < text.size();) {
-        uint8_t c = Byte(text, i);
-        size_t length = 0;
-        uint8_t low = 0x80, high = 0xBF;  // range of the second byte
-        if (c < 0x80) length = 1;
-        else if (c >= 0xC2 && c <= 0xDF) length = 2;
-        else if (c == 0xE0) length = 3, low = 0xA0;
-        else if (c == 0xED) length = 3, high = 0x9F;
-        else if (c >= 0xE1 && c <= 0xEF) length = 3;
-        else if (c == 0xF0) length = 4, low = 0x90;
-        else if (c == 0xF4) length = 4, high = 0x8F;
-        else if (c >= 0xF1 && c <= 0xF3) length = 4;
-        else return false;
-        if (length > text.size() - i) return false;
-        for (size_t k = 1; k < length; ++k) {
-            uint8_t t = Byte(text, i + k);
-            if (k == 1 ? (t < low || t > high) : (t < 0x80 || t > 0xBF)) return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 // Bytes that do not form a Shift_JIS character (code page 932 layout).
 size_t ShiftJisErrors(std::string_view text)
 {
@@ -90,13 +64,9 @@ size_t ShiftJisErrors(std::string_view text)
     for (size_t i = 0; i < text.size(); ++i) {
         uint8_t c = Byte(text, i);
         if (c < 0x80 || (c >= 0xA1 && c <= 0xDF)) continue;
-        bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-        if (lead && i + 1 < text.size()) {
-            uint8_t t = Byte(text, i + 1);
-            if (t >= 0x40 && t <= 0xFC && t != 0x7F) {
-                ++i;
-                continue;
-            }
+        if (IsShiftJisLeadByte(c) && i + 1 < text.size() && IsShiftJisTrailByte(Byte(text, i + 1))) {
+            ++i;
+            continue;
         }
         ++errors;
     }
@@ -140,10 +110,20 @@ bool HasJisEscape(std::string_view text)
 
 }  // namespace
 
-Charset GuessEncoding(std::string_view text)
+bool IsValidUtf8(std::string_view text)
 {
-    if (text.starts_with("\xEF\xBB\xBF")) return Charset::Utf8;
-    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return Charset::Utf16;
+    for (size_t i = 0; i < text.size();) {
+        const CUtf8Char c = DecodeUtf8(text.substr(i));
+        if (!c.valid) return false;
+        i += c.length;
+    }
+    return true;
+}
+
+Encoding GuessEncoding(std::string_view text)
+{
+    if (text.starts_with("\xEF\xBB\xBF")) return Encoding::Utf8;
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return Encoding::Utf16;
 
     size_t zeros = 0;
     bool high = false;
@@ -153,27 +133,27 @@ Charset GuessEncoding(std::string_view text)
         high |= c >= 0x80;
     }
     // Text in UTF-16 has a zero in every other byte wherever it is ASCII.
-    if (text.size() >= 2 && zeros * 4 >= text.size()) return Charset::Utf16;
+    if (text.size() >= 2 && zeros * 4 >= text.size()) return Encoding::Utf16;
 
-    std::optional<Charset> declared = DeclaredCharset(text);
+    std::optional<Encoding> declared = DeclaredEncoding(text);
     if (!high) {
-        if (HasJisEscape(text)) return Charset::Jis;
-        return declared.value_or(Charset::ShiftJis);
+        if (HasJisEscape(text)) return Encoding::Jis;
+        return declared.value_or(Encoding::ShiftJis);
     }
     // Japanese text in Shift_JIS or EUC-JP is hardly ever valid UTF-8 beyond a
     // few characters, so valid UTF-8 is taken as such.
-    if (IsValidUtf8(text)) return Charset::Utf8;
+    if (IsValidUtf8(text)) return Encoding::Utf8;
 
     size_t sjis = ShiftJisErrors(text);
     EucJpCount euc = CountEucJp(text);
-    if (declared == Charset::ShiftJis && sjis == 0) return Charset::ShiftJis;
-    if (declared == Charset::EucJp && euc.errors == 0) return Charset::EucJp;
+    if (declared == Encoding::ShiftJis && sjis == 0) return Encoding::ShiftJis;
+    if (declared == Encoding::EucJp && euc.errors == 0) return Encoding::EucJp;
     // EUC-JP text mostly reads as valid Shift_JIS too (half-width katakana and
     // kanji), while Shift_JIS hiragana and symbols (lead bytes 0x81 to 0x84)
     // are never valid EUC-JP. So clean EUC-JP with two-byte characters wins;
     // otherwise the set with fewer stray bytes, Shift_JIS on a tie.
-    if (euc.errors == 0 && (sjis > 0 || euc.kanji > 0)) return Charset::EucJp;
-    return sjis <= euc.errors ? Charset::ShiftJis : Charset::EucJp;
+    if (euc.errors == 0 && (sjis > 0 || euc.kanji > 0)) return Encoding::EucJp;
+    return sjis <= euc.errors ? Encoding::ShiftJis : Encoding::EucJp;
 }
 
 }  // namespace quorvel
