@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fs/file.h"
+#include "base/endian.h"
 #include "base/memory.h"
 #include "fs/pack_keys.h"
 #include "save/serializer.h"
@@ -17,12 +18,6 @@ namespace {
 constexpr size_t kV0NameBytes = 260;
 constexpr size_t kV0RecordBytes = 268;
 constexpr int64_t kMaxOffset = INT32_MAX;
-
-uint32_t LoadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 // Random access to the archive's bytes, refusing any range that leaves them.
 class CArchiveSource {
@@ -38,7 +33,7 @@ public:
     {
         uint8_t bytes[4];
         if (ReadAt(offset, bytes, 4)) return true;
-        value = LoadU32(bytes);
+        value = LoadLe32(bytes);
         return false;
     }
 
@@ -123,8 +118,8 @@ bool ReadVersion0(CArchiveSource& source, int64_t recordsStart, uint32_t count, 
         // A name that fills its field without a terminator ends with the field.
         const uint8_t* end = std::find(record, record + kV0NameBytes, 0);
         std::string name(reinterpret_cast<const char*>(record), static_cast<size_t>(end - record));
-        int64_t offset = base + LoadU32(record + kV0NameBytes);
-        int64_t size = LoadU32(record + kV0NameBytes + 4);
+        int64_t offset = base + LoadLe32(record + kV0NameBytes);
+        int64_t size = LoadLe32(record + kV0NameBytes + 4);
         if (offset > kMaxOffset || size > kMaxOffset) return true;
         CPackFile::CFileInfo info;
         info.path = archive.path;

@@ -4,24 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/endian.h"
+
 namespace quorvel {
-
-namespace {
-
-void StoreU32(uint8_t* out, uint32_t value)
-{
-    out[0] = static_cast<uint8_t>(value);
-    out[1] = static_cast<uint8_t>(value >> 8);
-    out[2] = static_cast<uint8_t>(value >> 16);
-    out[3] = static_cast<uint8_t>(value >> 24);
-}
-
-uint32_t LoadU32(const uint8_t* in)
-{
-    return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
-}
-
-}  // namespace
 
 CBinaryStream::CBinaryStream(size_t capacity)
 {
@@ -51,7 +36,7 @@ void CBinaryStream::write(const void* data, size_t size)
 void CBinaryStream::writeU32(uint32_t value)
 {
     uint8_t bytes[4];
-    StoreU32(bytes, value);
+    StoreLe32(bytes, value);
     write(bytes, 4);
 }
 
@@ -77,7 +62,7 @@ bool CBinaryStream::readU32(uint32_t& value)
 {
     uint8_t bytes[4];
     if (read(bytes, 4)) return true;
-    value = LoadU32(bytes);
+    value = LoadLe32(bytes);
     return false;
 }
 
@@ -85,7 +70,7 @@ bool CBinaryStream::readU32At(size_t offset, uint32_t& value) const
 {
     uint8_t bytes[4];
     if (!m_reading || m_payload.Read(offset, bytes, 4)) return true;
-    value = LoadU32(bytes);
+    value = LoadLe32(bytes);
     return false;
 }
 

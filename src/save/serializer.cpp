@@ -6,21 +6,11 @@
 #include <cassert>
 #include <limits>
 
+#include "base/endian.h"
+
 namespace quorvel {
 
 namespace {
-
-template <class U> void StoreLittle(uint8_t* out, U value)
-{
-    for (size_t i = 0; i < sizeof(U); ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-template <class U> U LoadLittle(const uint8_t* in)
-{
-    U value = 0;
-    for (size_t i = 0; i < sizeof(U); ++i) value = static_cast<U>(value | U(in[i]) << (8 * i));
-    return value;
-}
 
 // The unsigned word a primitive is stored as.
 template <class T> struct Word {
@@ -283,7 +273,7 @@ bool CSerializer::readU32(uint32_t& value)
 {
     uint8_t bytes[4];
     if (!readBytes(bytes, 4)) return false;
-    value = LoadLittle<uint32_t>(bytes);
+    value = LoadLittleEndian<uint32_t>(bytes);
     return true;
 }
 
@@ -300,13 +290,13 @@ template <class T> bool CSerializer::primitive(uint32_t tag, T& value)
     uint8_t bytes[sizeof(W)];
     if (m_writing) {
         recordTag(tag);
-        StoreLittle(bytes, std::bit_cast<W>(value));
+        StoreLittleEndian(bytes, std::bit_cast<W>(value));
         writeBytes(bytes, sizeof(W));
         return true;
     }
     PositionGuard guard(*this);
     if (!seekItem(tag) || !readBytes(bytes, sizeof(W))) return false;
-    W word = LoadLittle<W>(bytes);
+    W word = LoadLittleEndian<W>(bytes);
     if constexpr (std::is_same_v<T, bool>)
         value = word != 0;
     else

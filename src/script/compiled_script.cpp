@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/endian.h"
+
 namespace quorvel {
 
 namespace {
@@ -21,8 +23,7 @@ public:
     bool U32(uint32_t& value)
     {
         if (m_bytes.size() - m_pos < 4) return true;
-        const auto* p = reinterpret_cast<const unsigned char*>(m_bytes.data() + m_pos);
-        value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        value = LoadLe32(reinterpret_cast<const uint8_t*>(m_bytes.data() + m_pos));
         m_pos += 4;
         return false;
     }
@@ -51,9 +52,9 @@ private:
 
 void PutU32(std::string& out, uint32_t value)
 {
-    const char bytes[4] = {char(value & 0xFF), char(value >> 8 & 0xFF), char(value >> 16 & 0xFF),
-                           char(value >> 24 & 0xFF)};
-    out.append(bytes, 4);
+    uint8_t bytes[4];
+    StoreLe32(bytes, value);
+    out.append(reinterpret_cast<const char*>(bytes), 4);
 }
 
 void PutString(std::string& out, std::string_view text)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/encoding.h"
+#include "base/endian.h"
 #include "platform/iconv_converter.h"
 
 namespace quorvel::charset {
@@ -60,7 +61,7 @@ public:
                 if (!IsShiftJisTrailByte(static_cast<uint8_t>(trail))) continue;
                 const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
                 if (decode.Convert(std::string_view(pair, 2), out) || out.size() != 2) continue;
-                m_toUnicode[lead << 8 | trail] = static_cast<char16_t>(Byte(out, 0) | Byte(out, 1) << 8);
+                m_toUnicode[lead << 8 | trail] = static_cast<char16_t>(LoadLe16(reinterpret_cast<const uint8_t*>(out.data())));
             }
         }
         // Several pairs carry the same character (the NEC and IBM copies of the
