@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "text/font_cache.h"
 #include "text/font_renderer.h"
 
 namespace {
@@ -24,9 +25,9 @@ std::vector<uint32_t> Kanji()
     return codes;
 }
 
-CFontRenderer MakeRenderer()
+CFontRenderer MakeRenderer(CFontCache& fonts)
 {
-    CFontRenderer renderer;
+    CFontRenderer renderer(fonts);
     renderer.setShadow(true);
     renderer.setOutline(true);
     if (renderer.setFont("ＭＳ ゴシック", 24, false, false, false, false)) std::abort();
@@ -35,11 +36,12 @@ CFontRenderer MakeRenderer()
 
 void Cold(benchmark::State& state)
 {
-    CFontRenderer renderer = MakeRenderer();
+    CFontCache fonts;
+    CFontRenderer renderer = MakeRenderer(fonts);
     const std::vector<uint32_t> codes = Kanji();
     for (auto _ : state) {
         state.PauseTiming();
-        CFontRenderer::ResetCaches();
+        fonts.ResetCaches();
         state.ResumeTiming();
         for (uint32_t code : codes)
             benchmark::DoNotOptimize(renderer.renderGlyph(code, 0xFFFFFFFF, 0xFF000000, 0xFF204060));
@@ -50,9 +52,10 @@ BENCHMARK(Cold)->Unit(benchmark::kMillisecond);
 
 void Warm(benchmark::State& state)
 {
-    CFontRenderer renderer = MakeRenderer();
+    CFontCache fonts;
+    CFontRenderer renderer = MakeRenderer(fonts);
     const std::vector<uint32_t> codes = Kanji();
-    CFontRenderer::ResetCaches();
+    fonts.ResetCaches();
     for (uint32_t code : codes) renderer.renderGlyph(code, 0xFFFFFFFF, 0xFF000000, 0xFF204060);
     for (auto _ : state)
         for (uint32_t code : codes)

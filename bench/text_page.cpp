@@ -27,6 +27,7 @@
 #include "render/software_renderer.h"
 #include "base/matrix_2d.h"
 #include "text/font_property.h"
+#include "text/font_cache.h"
 #include "text/font_renderer.h"
 #include "text/text_layer.h"
 
@@ -92,6 +93,7 @@ Page MakePage()
 }
 
 struct Scene {
+    CFontCache fonts;
     CSoftwareRenderer frame;
     std::unique_ptr<CTextLayer> layer;
     Page page = MakePage();
@@ -99,7 +101,7 @@ struct Scene {
     explicit Scene(uint32_t style)
     {
         if (frame.initSize(1280, 720)) std::abort();
-        layer = std::make_unique<CTextLayer>(std::make_shared<CFontRenderer>(), &frame);
+        layer = std::make_unique<CTextLayer>(std::make_shared<CFontRenderer>(fonts), &frame);
         layer->setCharset(CFontRenderer::kUtf8);
         CFontProperty& p = layer->property();
         p.left = 90;
@@ -138,7 +140,7 @@ struct Scene {
 void Report(benchmark::State& state, const Scene& scene)
 {
     state.SetItemsProcessed(state.iterations() * scene.page.characters);
-    state.counters["glyphs"] = static_cast<double>(CFontRenderer::CachedGlyphs());
+    state.counters["glyphs"] = static_cast<double>(scene.fonts.CachedGlyphs());
 }
 
 void Cold(benchmark::State& state, uint32_t style)
@@ -146,7 +148,7 @@ void Cold(benchmark::State& state, uint32_t style)
     Scene scene(style);
     for (auto _ : state) {
         state.PauseTiming();
-        CFontRenderer::ResetCaches();
+        scene.fonts.ResetCaches();
         state.ResumeTiming();
         scene.showPage();
     }
@@ -156,7 +158,7 @@ void Cold(benchmark::State& state, uint32_t style)
 void Warm(benchmark::State& state, uint32_t style)
 {
     Scene scene(style);
-    CFontRenderer::ResetCaches();
+    scene.fonts.ResetCaches();
     scene.showPage();
     for (auto _ : state) scene.showPage();
     Report(state, scene);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "fs/file.h"
+#include "text/font_cache.h"
 #include "text/rendered_font.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -24,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!file) return 0;
     std::fwrite(data, 1, size, file);
     std::fclose(file);
+    quorvel::CFontCache fonts;
     for (int32_t charset : {quorvel::CFont::kShiftJisCharset, quorvel::CFont::kUtf16Charset}) {
-        quorvel::CRenderedFont font(std::make_shared<quorvel::CFileFactory>());
+        quorvel::CRenderedFont font(fonts, std::make_shared<quorvel::CFileFactory>());
         if (font.open(face, charset, 16, false, false, false)) continue;
         for (uint32_t code : {0x0u, 0x20u, 0x21u, 0x41u, 0x7Eu, 0xA1u, 0xDFu, 0x80u, 0x3000u, 0x8140u, 0x9FFCu,
                               0xD7FFu, 0xE000u, 0xEAA4u, 0xF9FCu, 0xFFFFu}) {

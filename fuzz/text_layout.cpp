@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "text/font_cache.h"
 #include "text/text_layer.h"
 
 namespace {
@@ -34,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace quorvel;
     if (size < 6) return 0;
-    auto renderer = std::make_shared<CFontRenderer>(std::vector<std::shared_ptr<CFont>>{std::make_shared<CBoxFont>()});
+    CFontCache fonts;
+    auto renderer =
+        std::make_shared<CFontRenderer>(fonts, std::vector<std::shared_ptr<CFont>>{std::make_shared<CBoxFont>()});
     CTextLayer layer(renderer);
     layer.setCharset(static_cast<Encoding>(data[0] % 3));
     CFontProperty& p = layer.property();

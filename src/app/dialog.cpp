@@ -2,15 +2,13 @@
 // picture drawn into a pixel buffer with FreeType text.
 #include "app/dialog.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
 
 #include "base/encoding.h"
+#include "text/font_cache.h"
 
 namespace quorvel {
 
@@ -63,68 +61,6 @@ std::string Printable(const std::string& utf8)
     return out;
 }
 
-// One face of the dialog's font for the process; glyphs are rendered once.
-class CDialogFont {
-public:
-    struct CGlyph {
-        int width = 0, height = 0, left = 0, top = 0, advance = 0;
-        std::vector<uint8_t> coverage;
-    };
-
-    static CDialogFont& Instance()
-    {
-        static CDialogFont font;
-        return font;
-    }
-    ~CDialogFont()
-    {
-        if (m_face) FT_Done_Face(m_face);
-        if (m_library) FT_Done_FreeType(m_library);
-    }
-    // The distance from the top of a line to its baseline.
-    int Ascender() const { return m_face ? static_cast<int>(m_face->size->metrics.ascender >> 6) : kEmPixels; }
-    // Without the font every character is an empty cell of half an em.
-    const CGlyph& Glyph(char32_t c)
-    {
-        auto it = m_glyphs.find(c);
-        if (it != m_glyphs.end()) return it->second;
-        CGlyph glyph;
-        glyph.advance = c < 0x80 ? kEmPixels / 2 : kEmPixels;
-        if (m_face && FT_Load_Char(m_face, c, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) == 0) {
-            const FT_GlyphSlot slot = m_face->glyph;
-            const FT_Bitmap& bitmap = slot->bitmap;
-            glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-            if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-                glyph.width = static_cast<int>(bitmap.width);
-                glyph.height = static_cast<int>(bitmap.rows);
-                glyph.left = slot->bitmap_left;
-                glyph.top = slot->bitmap_top;
-                glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.height);
-                for (int y = 0; y < glyph.height; ++y)
-                    std::copy_n(bitmap.buffer + y * bitmap.pitch, glyph.width,
-                                glyph.coverage.begin() + static_cast<ptrdiff_t>(y) * glyph.width);
-            }
-        }
-        return m_glyphs.emplace(c, std::move(glyph)).first->second;
-    }
-
-private:
-    CDialogFont()
-    {
-        const std::string path = platform::FindFontFile(kFontFamily);
-        if (path.empty() || FT_Init_FreeType(&m_library) != 0) return;
-        if (FT_New_Face(m_library, path.c_str(), 0, &m_face) != 0) {
-            m_face = nullptr;
-            return;
-        }
-        FT_Set_Pixel_Sizes(m_face, 0, kEmPixels);
-    }
-
-    FT_Library m_library = nullptr;
-    FT_Face m_face = nullptr;
-    std::map<char32_t, CGlyph> m_glyphs;
-};
-
 uint32_t Blend(uint32_t background, uint32_t colour, uint32_t coverage)
 {
     uint32_t out = 0;
@@ -136,6 +72,33 @@ uint32_t Blend(uint32_t background, uint32_t colour, uint32_t coverage)
 }
 
 }  // namespace
+
+CFreeTypeFace* CDialog::Face()
+{
+    if (!m_faceLookedUp) {
+        m_faceLookedUp = true;
+        m_face = m_fonts.InstalledFace(kFontFamily);
+    }
+    // The face is shared with the engine's layers, which set their own sizes.
+    if (m_face) m_face->setCharSize(int64_t{kEmPixels} * 64);
+    return m_face.get();
+}
+
+const CFreeTypeFace::CPlainGlyph& CDialog::Glyph(char32_t c)
+{
+    auto it = m_glyphs.find(c);
+    if (it != m_glyphs.end()) return it->second;
+    CFreeTypeFace::CPlainGlyph glyph;
+    glyph.advance = c < 0x80 ? kEmPixels / 2 : kEmPixels;
+    if (CFreeTypeFace* face = Face()) face->renderPlain(c, glyph);
+    return m_glyphs.emplace(c, std::move(glyph)).first->second;
+}
+
+int CDialog::Ascender()
+{
+    CFreeTypeFace* face = Face();
+    return face ? face->ascender() : kEmPixels;
+}
 
 CDialog::~CDialog()
 {
@@ -431,18 +394,16 @@ void CDialog::DottedFrame(const CBox& box)
 
 int CDialog::TextWidth(const std::string& utf8, size_t bytes)
 {
-    CDialogFont& font = CDialogFont::Instance();
     int width = 0;
-    for (size_t i = 0; i < bytes && i < utf8.size();) width += font.Glyph(NextCharacter(utf8, i)).advance;
+    for (size_t i = 0; i < bytes && i < utf8.size();) width += Glyph(NextCharacter(utf8, i)).advance;
     return width;
 }
 
 int CDialog::DrawText(const std::string& utf8, int x, int y, const CBox& clip, size_t caretByte, int* caretX)
 {
-    CDialogFont& font = CDialogFont::Instance();
     for (size_t i = 0; i < utf8.size();) {
         if (caretX && i == caretByte) *caretX = x;
-        const CDialogFont::CGlyph& glyph = font.Glyph(NextCharacter(utf8, i));
+        const CFreeTypeFace::CPlainGlyph& glyph = Glyph(NextCharacter(utf8, i));
         for (int gy = 0; gy < glyph.height; ++gy) {
             const int py = y - glyph.top + gy;
             if (py < clip.y || py >= clip.y + clip.height || py < 0 || py >= m_height) continue;
@@ -463,9 +424,8 @@ int CDialog::DrawText(const std::string& utf8, int x, int y, const CBox& clip, s
 
 void CDialog::Draw()
 {
-    CDialogFont& font = CDialogFont::Instance();
     std::fill(m_pixels.begin(), m_pixels.end(), kFace);
-    const int ascender = font.Ascender();
+    const int ascender = Ascender();
 
     FillBox(m_edit, m_input ? kFieldBackground : kFace);
     FrameBox(m_edit, m_focus == Focus::Edit ? kFocusBorder : kBorder);

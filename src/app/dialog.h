@@ -5,13 +5,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/window.h"
 #include "base/encoding.h"
+#include "text/free_type_face.h"
 
 namespace quorvel {
+
+class CFontCache;
 
 class CDialog : public CWindow {
 public:
@@ -31,7 +36,8 @@ public:
         bool Contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
     };
 
-    CDialog() = default;
+    // fonts holds the face the dialog draws its text with.
+    explicit CDialog(CFontCache& fonts) : m_fonts(fonts) {}
     ~CDialog() override;
 
     // Opens the dialog, centred on owner's client area (owner may be nullptr:
@@ -74,6 +80,12 @@ public:
                               kFocusBorder = 0x0078D7;
 
 private:
+    // The installed face (null without it), at the dialog's size.
+    CFreeTypeFace* Face();
+    // Without the font every character is an empty cell of half an em.
+    const CFreeTypeFace::CPlainGlyph& Glyph(char32_t c);
+    // The distance from the top of a line to its baseline.
+    int Ascender();
     void MoveFocus();
     void Insert(const std::string& utf8);
     void KeyDown(int vk);
@@ -104,6 +116,12 @@ private:
     CBox m_edit, m_ok, m_cancel;
     std::vector<uint32_t> m_pixels;
     bool m_dirty = true;
+
+    CFontCache& m_fonts;
+    std::shared_ptr<CFreeTypeFace> m_face;
+    bool m_faceLookedUp = false;
+    // Glyphs are rendered once.
+    std::map<char32_t, CFreeTypeFace::CPlainGlyph> m_glyphs;
 };
 
 }  // namespace quorvel

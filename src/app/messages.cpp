@@ -31,7 +31,7 @@ std::shared_ptr<CTextLayer> CQuorvel::FindMessageLayer(const std::string& name)
 std::shared_ptr<CTextLayer> CQuorvel::MessageLayer(const std::string& name)
 {
     if (std::shared_ptr<CTextLayer> layer = FindMessageLayer(name)) return layer;
-    auto layer = std::make_shared<CTextLayer>(std::make_shared<CFontRenderer>(), &m_stage->Renderer());
+    auto layer = std::make_shared<CTextLayer>(std::make_shared<CFontRenderer>(*m_fonts), &m_stage->Renderer());
     layer->setCharset(m_scriptCharset == 2 ? CFontRenderer::kUtf8 : CFontRenderer::kShiftJis);
     layer->setProperty(m_messages.defaults);
     m_stage->MessageLayers()[name].object = layer;

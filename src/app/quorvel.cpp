@@ -13,6 +13,7 @@
 #include "layer/stage.h"
 #include "layer/tags_trans.h"
 #include "layer/tween_registry.h"
+#include "text/font_cache.h"
 #include "input/quorvel_input.h"
 #include "input/quorvel_key_config.h"
 #include "vars/quorvel_variables.h"
@@ -71,11 +72,12 @@ std::unique_ptr<CStage> MakeStage(platform::WindowHandle window)
 CQuorvel::CQuorvel(platform::WindowHandle window)
     // The input keeps a reference to the key configuration, which is made
     // after it and asked only once the engine runs.
-    : m_input(std::make_unique<CQuorvelInput>(m_keyConfig, [this] { return m_frameTime; })),
+    : m_fonts(std::make_unique<CFontCache>()),
+      m_input(std::make_unique<CQuorvelInput>(m_keyConfig, [this] { return m_frameTime; })),
       m_stage(MakeStage(window)),
       m_variables(std::make_unique<CQuorvelVariables>()),
       m_random(static_cast<uint32_t>(std::time(nullptr))),
-      m_dialog(std::make_unique<CDialog>())
+      m_dialog(std::make_unique<CDialog>(*m_fonts))
 {
     RegisterTags();
     m_variables->registerQuoteChar('\'');

@@ -36,6 +36,7 @@
 namespace quorvel {
 
 class CDialog;
+class CFontCache;
 class CStage;
 class CMainWindow;
 class CQuorvel;
@@ -391,6 +392,7 @@ public:
     void SetMainWindow(CMainWindow* window) { m_mainWindow = window; }
     // The modal dialog of the dialog tag.
     CDialog& Dialog() { return *m_dialog; }
+    CFontCache& Fonts() { return *m_fonts; }
     // The window was closed while the game had not ended: the closing save
     // data is written (autosave.dat when autosaving, no slot file otherwise).
     void Quit();
@@ -433,6 +435,9 @@ private:
 
     // ---- members, in construction order ----
 
+    // The fonts and glyph images of this engine's text: made first and gone
+    // last, after every layer and the dialog that draw with them.
+    std::unique_ptr<CFontCache> m_fonts;
     std::unique_ptr<IInput> m_input;                                   // 1
     std::unique_ptr<CStage> m_stage;                                   // 3
     std::unordered_map<std::string, TagHandler> m_tags;                // 4

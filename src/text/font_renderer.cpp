@@ -1,13 +1,10 @@
 #include "text/font_renderer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <map>
-#include <mutex>
-#include <unordered_map>
 
 #include "text/code_conversion.h"
+#include "text/font_cache.h"
 #include "text/free_type_font.h"
 #include "text/rendered_font.h"
 #include "text/system_font.h"
@@ -15,34 +12,6 @@
 namespace quorvel {
 
 namespace {
-
-struct KeyHash {
-    size_t operator()(const CFontRenderer::CKey& key) const { return CFontRenderer::Hash(key); }
-};
-
-std::atomic<uint64_t> g_allocatedBytes{0};
-std::mutex g_cacheMutex;
-
-std::unordered_map<CFontRenderer::CKey, CFontRenderer::CClippedSurface, KeyHash>& Cache()
-{
-    static std::unordered_map<CFontRenderer::CKey, CFontRenderer::CClippedSurface, KeyHash> cache;
-    return cache;
-}
-
-std::map<int32_t, CFontRenderer::CAtlas>& Atlases()
-{
-    static std::map<int32_t, CFontRenderer::CAtlas> atlases;
-    return atlases;
-}
-
-std::shared_ptr<ISurface> NewSurface(int32_t width, int32_t height)
-{
-    auto surface = std::make_shared<CSurface>();
-    if (surface->create(width, height, ISurface::PIXEL_32_ALPHA, 0)) return nullptr;
-    surface->clear();
-    g_allocatedBytes += uint64_t(width) * height * 4;
-    return surface;
-}
 
 // One straight-alpha pixel: blue, green, red, alpha.
 struct Pixel {
@@ -78,60 +47,17 @@ size_t CFontRenderer::Hash(const CKey& key)
     return seed;
 }
 
-uint64_t CFontRenderer::allocatedBytes()
-{
-    return g_allocatedBytes.load();
-}
-
-void CFontRenderer::ResetCaches()
-{
-    std::lock_guard<std::mutex> lock(g_cacheMutex);
-    Cache().clear();
-    Atlases().clear();
-}
-
-size_t CFontRenderer::CachedGlyphs()
-{
-    std::lock_guard<std::mutex> lock(g_cacheMutex);
-    return Cache().size();
-}
-
-CFontRenderer::CClippedSurface CFontRenderer::Place(int32_t sizeClass, int32_t width, int32_t height, bool* cached)
-{
-    CClippedSurface placed;
-    constexpr int32_t kPage = CAtlas::kPageSize;
-    if (width > kPage || height > kPage) {
-        if (cached) *cached = false;
-        placed.surface = NewSurface(width, height);
-        placed.rect = CRectF(0, 0, float(width), float(height));
-        return placed;
-    }
-    if (cached) *cached = true;
-    CAtlas& atlas = Atlases()[sizeClass];
-    if (atlas.page && atlas.x + width > kPage) {
-        atlas.y += atlas.shelfHeight + 1;
-        atlas.x = 0;
-        atlas.shelfHeight = 0;
-    }
-    if (!atlas.page || atlas.y + height > kPage) {
-        // Glyphs on the old page keep it alive through their own pointers.
-        atlas.page = NewSurface(kPage, kPage);
-        atlas.x = atlas.y = atlas.shelfHeight = 0;
-        if (!atlas.page) return placed;
-    }
-    placed.surface = atlas.page;
-    placed.rect = CRectF(float(atlas.x), float(atlas.y), float(width), float(height));
-    atlas.x += width + 1;
-    atlas.shelfHeight = std::max(atlas.shelfHeight, height);
-    return placed;
-}
-
-CFontRenderer::CFontRenderer()
-    : m_sources{std::make_shared<CFreeTypeFont>(), std::make_shared<CRenderedFont>(), std::make_shared<CSystemFont>()}
+CFontRenderer::CFontRenderer(CFontCache& fonts)
+    : m_fonts(&fonts),
+      m_sources{std::make_shared<CFreeTypeFont>(fonts), std::make_shared<CRenderedFont>(fonts),
+                std::make_shared<CSystemFont>(fonts)}
 {
 }
 
-CFontRenderer::CFontRenderer(std::vector<std::shared_ptr<CFont>> sources) : m_sources(std::move(sources)) {}
+CFontRenderer::CFontRenderer(CFontCache& fonts, std::vector<std::shared_ptr<CFont>> sources)
+    : m_fonts(&fonts), m_sources(std::move(sources))
+{
+}
 
 bool CFontRenderer::setFont(const std::string& face, uint8_t size, bool bold, bool italic, bool underline,
                             bool strikeout)
@@ -211,11 +137,7 @@ CFontRenderer::CClippedSurface CFontRenderer::renderGlyph(uint32_t code, uint32_
                                                           uint32_t outlineColour)
 {
     CKey key{m_face, colour, shadowColour, ((uint64_t(m_size) << 8 | m_flags) << 16) + code, outlineColour};
-    {
-        std::lock_guard<std::mutex> lock(g_cacheMutex);
-        auto found = Cache().find(key);
-        if (found != Cache().end()) return found->second;
-    }
+    if (const CClippedSurface* found = m_fonts->FindGlyph(key)) return *found;
     if (!m_current) return {};
     uint32_t fontCode = code;
     if (m_charset == kEucJp && !(fontCode = text::EucJpCodeToShiftJis(code))) return {};
@@ -244,8 +166,7 @@ CFontRenderer::CClippedSurface CFontRenderer::renderGlyph(uint32_t code, uint32_
     if (space && !underline && !strikeout) {
         CClippedSurface blank;
         blank.rect = CRectF(0, 0, float(width), float(height));
-        std::lock_guard<std::mutex> lock(g_cacheMutex);
-        Cache()[key] = blank;
+        m_fonts->StoreGlyph(key, blank);
         return blank;
     }
 
@@ -310,11 +231,8 @@ CFontRenderer::CClippedSurface CFontRenderer::renderGlyph(uint32_t code, uint32_
     }
 
     const int32_t sizeClass = m_size / 8;
-    std::lock_guard<std::mutex> lock(g_cacheMutex);
-    auto found = Cache().find(key);
-    if (found != Cache().end()) return found->second;
     bool cached = false;
-    CClippedSurface placed = Place(sizeClass, width, height, &cached);
+    CClippedSurface placed = m_fonts->Place(sizeClass, width, height, &cached);
     if (!placed.surface) return {};
     const int32_t left = int32_t(placed.rect.getLeft()), top = int32_t(placed.rect.getTop());
     for (int32_t y = 0; y < height; ++y) {
@@ -322,7 +240,7 @@ CFontRenderer::CClippedSurface CFontRenderer::renderGlyph(uint32_t code, uint32_
         if (!row) continue;
         std::memcpy(row + 4 * left, box.data() + size_t(y) * width, size_t(width) * 4);
     }
-    if (cached) Cache()[key] = placed;
+    if (cached) m_fonts->StoreGlyph(key, placed);
     return placed;
 }
 

@@ -1,7 +1,7 @@
 // CFontRenderer: the glyphs of one message layer. It picks the first font
 // source that opens the face, draws shadow, outline, underline and strike-out
-// around the bare glyph, and keeps the results in a process-wide cache whose
-// images live on shared 512 x 512 atlas pages.
+// around the bare glyph, and keeps the results in the engine's font cache,
+// whose images live on shared 512 x 512 atlas pages.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,8 @@
 #include "text/font.h"
 
 namespace quorvel {
+
+class CFontCache;
 
 class CFontRenderer {
 public:
@@ -35,10 +37,11 @@ public:
     };
 
     // The engine's sources, in order: font files in the game data, .rft files,
-    // installed fonts.
-    CFontRenderer();
+    // installed fonts. fonts keeps the faces and the glyph images.
+    explicit CFontRenderer(CFontCache& fonts);
     // Other sources (tests give a source of known metrics).
-    explicit CFontRenderer(std::vector<std::shared_ptr<CFont>> sources);
+    CFontRenderer(CFontCache& fonts, std::vector<std::shared_ptr<CFont>> sources);
+    CFontCache& fonts() const { return *m_fonts; }
 
     // True when no source opens the face; the layer then makes no characters.
     bool setFont(const std::string& face, uint8_t size, bool bold, bool italic, bool underline, bool strikeout);
@@ -60,9 +63,6 @@ public:
     // The glyph image in its colours (0xAARRGGBB); empty when nothing can be drawn.
     CClippedSurface renderGlyph(uint32_t code, uint32_t colour, uint32_t shadowColour, uint32_t outlineColour);
 
-    // Bytes of atlas pages and glyph surfaces made so far in this process.
-    static uint64_t allocatedBytes();
-
     // One 512 x 512 page that glyph images are packed into, shelf by shelf.
     struct CAtlas {
         static constexpr int32_t kPageSize = 512;
@@ -81,17 +81,9 @@ public:
         bool operator==(const CKey&) const = default;
     };
     static size_t Hash(const CKey& key);
-    // Places a box of width x height in the atlas of a size class: the
-    // surface and the box's place in it. A box larger than a page gets a
-    // surface of its own and answers false in cached.
-    static CClippedSurface Place(int32_t sizeClass, int32_t width, int32_t height, bool* cached);
-    // Drops the glyph cache and the atlases, so that a test starts from an
-    // empty atlas; surfaces handed out stay valid.
-    static void ResetCaches();
-    // The number of glyph images cached in this process.
-    static size_t CachedGlyphs();
 
 private:
+    CFontCache* m_fonts;
     std::vector<std::shared_ptr<CFont>> m_sources;
     CFont* m_current = nullptr;
     std::string m_face;

@@ -2,14 +2,15 @@
 
 #include <cstring>
 #include <map>
-#include <mutex>
 
+#include "base/endian.h"
 #include "config/ini.h"
 #include "fs/file.h"
 #include "gfx/surface.h"
 #include "image/jpg.h"
 #include "image/png.h"
 #include "platform/platform.h"
+#include "text/font_cache.h"
 
 namespace quorvel {
 
@@ -18,20 +19,6 @@ namespace {
 // A record larger than this is no glyph; refusing it keeps a damaged index
 // from asking for gigabytes.
 constexpr uint32_t kMaxRecord = 16u << 20;
-
-// Whether a "rft3" file is indexed by UTF-16 units, by file name: the
-// information text is read once per file however often layers open it.
-std::map<std::string, bool>& CharsetCache()
-{
-    static std::map<std::string, bool> cache;
-    return cache;
-}
-std::mutex g_charsetMutex;
-
-uint32_t ReadLe32(const uint8_t* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24);
-}
 
 }  // namespace
 
@@ -90,9 +77,7 @@ std::vector<uint8_t> CRenderedFontFile::Build(int32_t version, bool utf16,
     std::vector<uint8_t> bytes(size_t(4 + 8 * entries), 0);
     std::memcpy(bytes.data(), "rft", 3);
     bytes[3] = uint8_t('0' + version);
-    auto put = [&bytes](size_t at, uint32_t value) {
-        for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
-    };
+    auto put = [&bytes](size_t at, uint32_t value) { StoreLe32(bytes.data() + at, value); };
     for (const auto& [code, record] : records) {
         const int64_t slot = IndexOf(ranges, code);
         if (slot < 0 || record.empty()) continue;
@@ -114,7 +99,7 @@ void CRenderedFontFile::close()
     m_ranges = nullptr;
 }
 
-bool CRenderedFontFile::open(CFileFactory& files, const std::string& name)
+bool CRenderedFontFile::open(CFileFactory& files, const std::string& name, CFontCache& fonts)
 {
     close();
     std::shared_ptr<CFile> file = files.Create();
@@ -133,15 +118,13 @@ bool CRenderedFontFile::open(CFileFactory& files, const std::string& name)
         // text can be read before the ranges are known.
         std::vector<uint8_t> info;
         if (!readEntry(0, info)) m_info.assign(info.begin(), info.end());
-        std::lock_guard<std::mutex> lock(g_charsetMutex);
-        auto found = CharsetCache().find(name);
-        if (found != CharsetCache().end()) {
-            m_utf16 = found->second;
+        if (const bool* known = fonts.RenderedFontIsUtf16(name)) {
+            m_utf16 = *known;
         } else {
             CIni ini;
             ini.Load(m_info);
             m_utf16 = ini.GetString("FONT", "CHARSET", "") == "UTF-8";
-            CharsetCache()[name] = m_utf16;
+            fonts.SetRenderedFontIsUtf16(name, m_utf16);
         }
         if (m_utf16) m_ranges = &Utf16Ranges3();
     }
@@ -154,7 +137,7 @@ bool CRenderedFontFile::readEntry(int64_t slot, std::vector<uint8_t>& record)
     if (!m_file || !m_ranges || slot < 0 || slot >= EntryCount(*m_ranges)) return true;
     uint8_t entry[8];
     if (m_file->Seek(4 + 8 * slot, 0) != 0 || m_file->Read(entry, 8) != 8) return true;
-    uint32_t offset = ReadLe32(entry), length = ReadLe32(entry + 4);
+    uint32_t offset = LoadLe32(entry), length = LoadLe32(entry + 4);
     if (length == 0 || length > kMaxRecord || int64_t{offset} + length > m_fileSize) return true;
     record.resize(length);
     if (m_file->Seek(offset, 0) != 0 || m_file->Read(record.data(), length) != length) {
@@ -170,8 +153,9 @@ bool CRenderedFontFile::read(uint32_t code, std::vector<uint8_t>& record)
     return readEntry(IndexOf(*m_ranges, code), record);
 }
 
-CRenderedFont::CRenderedFont(std::shared_ptr<CFileFactory> files)
-    : m_missing(files ? std::make_shared<CFreeTypeFont::CMissingFiles>() : CFreeTypeFont::CMissingFiles::Engine()),
+CRenderedFont::CRenderedFont(CFontCache& fonts, std::shared_ptr<CFileFactory> files)
+    : m_fonts(&fonts),
+      m_missing(files ? std::make_shared<CFreeTypeFont::CMissingFiles>() : fonts.MissingFiles()),
       m_files(files ? std::move(files) : std::make_shared<CQuorvelPackFileFactory>())
 {
 }
@@ -214,7 +198,7 @@ bool CRenderedFont::open(const std::string& face, int32_t charset, uint8_t size,
         m_file.close();
         return true;
     }
-    if (m_file.open(*m_files, name)) {
+    if (m_file.open(*m_files, name, *m_fonts)) {
         m_missing->remember(name);
         return true;
     }

@@ -14,6 +14,7 @@ namespace quorvel {
 
 class CFile;
 class CFileFactory;
+class CFontCache;
 
 // The view of one .rft file: its version, its code ranges and the records.
 class CRenderedFontFile {
@@ -39,8 +40,9 @@ public:
                                       const std::map<uint32_t, std::vector<uint8_t>>& records);
 
     // Opens name through files and reads the magic; a "rft3" file's
-    // information text decides its ranges. True on failure.
-    bool open(CFileFactory& files, const std::string& name);
+    // information text decides its ranges, read once per name and kept in
+    // fonts. True on failure.
+    bool open(CFileFactory& files, const std::string& name, CFontCache& fonts);
     void close();
     int32_t version() const { return m_version; }
     bool isUtf16() const { return m_utf16; }
@@ -62,8 +64,8 @@ private:
 class CRenderedFont : public CFont {
 public:
     // files opens the .rft files (default: the pack-aware file class, whose
-    // misses are remembered for the process; other factories keep their own).
-    explicit CRenderedFont(std::shared_ptr<CFileFactory> files = nullptr);
+    // misses fonts remembers; other factories keep their own).
+    explicit CRenderedFont(CFontCache& fonts, std::shared_ptr<CFileFactory> files = nullptr);
     ~CRenderedFont() override;
     bool open(const std::string& face, int32_t charset, uint8_t size, bool bold, bool italic,
               bool monochrome) override;
@@ -72,7 +74,8 @@ public:
     const std::string& getFileName() const { return m_fileName; }
 
 private:
-    // Declared first: it is chosen by whether a factory was given.
+    CFontCache* m_fonts;
+    // Declared early: it is chosen by whether a factory was given.
     std::shared_ptr<CFreeTypeFont::CMissingFiles> m_missing;
     // A file this source had open before the current one. A layer switches
     // between the body and the ruby size around every ruby block, and each

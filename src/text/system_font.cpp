@@ -6,14 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
-#include <mutex>
-#include <unordered_map>
 
 #include "base/encoding.h"
 #include "platform/platform.h"
 #include "text/code_conversion.h"
+#include "text/font_cache.h"
 
 namespace quorvel {
 
@@ -34,14 +31,6 @@ constexpr Alias kAliases[] = {
     {"ＭＳ Ｐ明朝", "IPAPMincho"},     {"MS PMincho", "IPAPMincho"},
     {"メイリオ", "IPAPGothic"},       {"Meiryo", "IPAPGothic"},
 };
-
-bool ReadNativeFile(const std::string& path, void*, std::vector<uint8_t>& data)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return true;
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return data.empty();
-}
 
 // A glyph turned a quarter left about its em square (the advance wide,
 // centred in the cell's height), so that a column keeps the pitch of a line;
@@ -74,19 +63,6 @@ void TurnLeft(CGlyph& glyph, std::vector<uint8_t>& out, bool upperRight)
     glyph.cellHeight = std::max(h, pw);
     glyph.originX = std::clamp(x, 0, glyph.advance - ph);
     glyph.originY = std::clamp(y, 0, glyph.cellHeight - pw);
-}
-
-// The file of an installed family, "" when none is installed. Fonts are not
-// installed or removed under a running game, and a layer asks again for a
-// face no source has at every character, so each answer is kept.
-std::string InstalledFontFile(const std::string& family)
-{
-    static std::mutex lock;
-    static std::unordered_map<std::string, std::string> files;
-    std::lock_guard guard(lock);
-    auto found = files.find(family);
-    if (found != files.end()) return found->second;
-    return files[family] = platform::FindFontFile(family);
 }
 
 }  // namespace
@@ -125,7 +101,7 @@ std::string CSystemFont::FaceToUtf8(const std::string& face)
     return IsValidUtf8(face) ? face : platform::ShiftJisToUtf8(face);
 }
 
-CSystemFont::CSystemFont() = default;
+CSystemFont::CSystemFont(CFontCache& fonts) : m_fonts(&fonts) {}
 CSystemFont::~CSystemFont() = default;
 
 bool CSystemFont::open(const std::string& face, int32_t charset, uint8_t size, bool bold, bool italic,
@@ -139,9 +115,8 @@ bool CSystemFont::open(const std::string& face, int32_t charset, uint8_t size, b
         std::string family = FaceToUtf8(face);
         m_vertical = family.size() > 1 && family[0] == '@';
         if (m_vertical) family.erase(0, 1);
-        std::string file = InstalledFontFile(AliasFamily(family));
-        if (file.empty()) return true;
-        std::shared_ptr<CFreeTypeFont::COneFont> font = CFreeTypeFont::Share(file, ReadNativeFile, nullptr);
+        std::string file;
+        std::shared_ptr<CFreeTypeFace> font = m_fonts->InstalledFace(AliasFamily(family), &file);
         if (!font) return true;
         m_font = std::move(font);
         m_face = face;
@@ -198,13 +173,13 @@ bool CSystemFont::getGlyph(uint32_t code, CGlyph& glyph)
     else if (m_charset != kUtf16Charset) return true;  // EUC-JP codes are not font codes
     bool failed = unicode == 0 || m_font->setCharSize(m_charSize);
     if (!failed) {
-        CFreeTypeFont::CRaster how;
+        CFreeTypeFace::CRaster how;
         how.bold = m_bold;
         how.italic = m_italic;
         how.monochrome = m_monochrome;
         how.ascent = m_ascent;
         how.cellHeight = m_size;
-        failed = CFreeTypeFont::Rasterise(*m_font, unicode, how, m_pixels, glyph);
+        failed = m_font->rasterise(unicode, how, m_pixels, glyph);
         if (!failed && glyph.pixelWidth > 0 && glyph.pixelHeight > 0) {
             if (m_vertical) {
                 const VerticalForm form = VerticalFormOf(unicode);

@@ -14,6 +14,10 @@
 #include "text/free_type_font.h"
 
 namespace quorvel {
+class CFontCache;
+}
+
+namespace quorvel {
 
 class CSystemFont : public CFont {
 public:
@@ -27,7 +31,8 @@ public:
     enum class VerticalForm { Sideways, Upright, UprightUpperRight };
     static VerticalForm VerticalFormOf(uint32_t unicode);
 
-    CSystemFont();
+    // fonts finds the installed files and loads and keeps the faces.
+    explicit CSystemFont(CFontCache& fonts);
     ~CSystemFont() override;
     bool open(const std::string& face, int32_t charset, uint8_t size, bool bold, bool italic,
               bool monochrome) override;
@@ -37,7 +42,8 @@ public:
     const std::string& getFontFile() const { return m_file; }
 
 private:
-    std::shared_ptr<CFreeTypeFont::COneFont> m_font;
+    CFontCache* m_fonts;
+    std::shared_ptr<CFreeTypeFace> m_font;
     std::string m_face;
     std::string m_file;
     int32_t m_charset = kShiftJisCharset;

@@ -10,6 +10,7 @@
 #include "layer/layer.h"
 #include "layer/tween.h"
 #include "layer/tween_registry.h"
+#include "text/font_cache.h"
 
 namespace quorvel {
 
@@ -108,13 +109,6 @@ void startTweens(const CTextLayer::CTweenInfo& info, const std::vector<std::shar
         tween->setDelay(info.delay * step++);
         ids.insert(CTweenRegistry::Instance().add(std::move(tween)));
     }
-}
-
-std::mt19937& shuffleSource()
-{
-    // Seeded once, so headless runs shuffle alike.
-    static std::mt19937 source(0x5eed);
-    return source;
 }
 
 }  // namespace
@@ -719,7 +713,7 @@ namespace {
 // the blocks in the order their first characters come.
 std::vector<std::shared_ptr<IDisplayObject>> targetsOf(
     const CTextLayer::CTweenInfo& info, const std::vector<std::shared_ptr<CTextLayer::COneChar>>& order,
-    const std::vector<std::shared_ptr<CTextLayer::COneLine>>& lines)
+    const std::vector<std::shared_ptr<CTextLayer::COneLine>>& lines, CFontRenderer* renderer)
 {
     std::vector<std::shared_ptr<IDisplayObject>> targets;
     if (!info.entire) {
@@ -737,7 +731,12 @@ std::vector<std::shared_ptr<IDisplayObject>> targetsOf(
             if (it != owner.end() && seen.insert(it->second.get()).second) targets.push_back(it->second);
         }
     }
-    if (info.randomDelay) std::shuffle(targets.begin(), targets.end(), shuffleSource());
+    if (info.randomDelay) {
+        // The engine's one order, kept in its font cache; a layer without a
+        // renderer draws nothing and starts from the same seed every time.
+        std::mt19937 unshared(CFontCache::kShuffleSeed);
+        std::shuffle(targets.begin(), targets.end(), renderer ? renderer->fonts().ShuffleSource() : unshared);
+    }
     return targets;
 }
 
@@ -749,7 +748,7 @@ void CTextLayer::showTweens(const std::vector<CTweenInfo>& tweens, bool onlyNew)
     if (!onlyNew) m_shownCount = 0;
     const auto order = collectOrder();
     for (const CTweenInfo& info : tweens)
-        startTweens(info, targetsOf(info, order, m_lines), info.out ? m_outTweens : m_inTweens);
+        startTweens(info, targetsOf(info, order, m_lines, m_renderer.get()), info.out ? m_outTweens : m_inTweens);
     m_shownCount = m_charCount;
 }
 
@@ -763,7 +762,7 @@ void CTextLayer::clearText(const std::vector<CTweenInfo>& tweens)
         if (!m_laidOut) layout();
         m_shownCount = 0;
         const auto order = collectOrder();
-        for (const CTweenInfo& info : tweens) startTweens(info, targetsOf(info, order, m_lines), m_outTweens);
+        for (const CTweenInfo& info : tweens) startTweens(info, targetsOf(info, order, m_lines, m_renderer.get()), m_outTweens);
         // The old text stays drawn until its out tweens have run.
         m_leaving.insert(m_leaving.end(), m_lines.begin(), m_lines.end());
     }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/dialog.h"
+#include "text/font_cache.h"
 #include "platform/platform.h"
 
 namespace quorvel::test {
@@ -49,7 +50,8 @@ protected:
         Send(wm::LButtonUp, 0, platform::MakePointParam(box.x + dx, box.y + dy));
     }
 
-    CDialog m_dialog;
+    CFontCache m_fonts;
+    CDialog m_dialog{m_fonts};
     std::optional<int> m_answer;
     std::string m_text;
 };

@@ -10,6 +10,7 @@
 #include "support/test_support.h"
 #include "text/code_conversion.h"
 #include "text/font_renderer.h"
+#include "text/font_cache.h"
 #include "text/free_type_font.h"
 #include "text/rendered_font.h"
 #include "text/system_font.h"
@@ -59,8 +60,9 @@ int CellCoverage(int x, int y)
 
 class FontRendererTest : public ::testing::Test {
 protected:
-    void SetUp() override { CFontRenderer::ResetCaches(); }
-    CFontRenderer renderer{{std::make_shared<test::CFakeFont>()}};
+    void SetUp() override { fonts.ResetCaches(); }
+    CFontCache fonts;
+    CFontRenderer renderer{fonts, {std::make_shared<test::CFakeFont>()}};
 };
 
 TEST_F(FontRendererTest, BoxGrowsByOneForShadowAndTwoForOutline)
@@ -134,30 +136,30 @@ TEST_F(FontRendererTest, MonochromeSetsCoveredPixelsOpaque)
 
 TEST_F(FontRendererTest, RenderersOfOneFaceShareCachedGlyphs)
 {
-    CFontRenderer other{{std::make_shared<test::CFakeFont>()}};
+    CFontRenderer other{fonts, {std::make_shared<test::CFakeFont>()}};
     ASSERT_FALSE(renderer.setFont("fake", 16, false, false, false, false));
     ASSERT_FALSE(other.setFont("fake", 16, false, false, false, false));
     auto a = renderer.renderGlyph('X', 0xFFFFFFFF, 0, 0);
-    const uint64_t bytes = CFontRenderer::allocatedBytes();
+    const uint64_t bytes = fonts.allocatedBytes();
     auto b = other.renderGlyph('X', 0xFFFFFFFF, 0, 0);
     EXPECT_EQ(a.surface, b.surface);
     EXPECT_EQ(a.rect.getLeft(), b.rect.getLeft());
     EXPECT_EQ(a.rect.getTop(), b.rect.getTop());
-    EXPECT_EQ(CFontRenderer::allocatedBytes(), bytes);
-    EXPECT_EQ(CFontRenderer::CachedGlyphs(), 1u);
+    EXPECT_EQ(fonts.allocatedBytes(), bytes);
+    EXPECT_EQ(fonts.CachedGlyphs(), 1u);
     auto red = other.renderGlyph('X', 0xFFFF0000, 0, 0);
     EXPECT_EQ(red.surface, a.surface);  // same size class, same page
     EXPECT_NE(red.rect.getLeft(), a.rect.getLeft());
-    EXPECT_EQ(CFontRenderer::CachedGlyphs(), 2u);
+    EXPECT_EQ(fonts.CachedGlyphs(), 2u);
 }
 
 TEST_F(FontRendererTest, AtlasFillsShelvesThenPages)
 {
     bool cached = false;
-    auto first = CFontRenderer::Place(7, 200, 30, &cached);
+    auto first = fonts.Place(7, 200, 30, &cached);
     EXPECT_TRUE(cached);
-    auto second = CFontRenderer::Place(7, 200, 50, &cached);
-    auto third = CFontRenderer::Place(7, 200, 10, &cached);  // 402 + 200 > 512: next shelf
+    auto second = fonts.Place(7, 200, 50, &cached);
+    auto third = fonts.Place(7, 200, 10, &cached);  // 402 + 200 > 512: next shelf
     ASSERT_TRUE(first.surface);
     EXPECT_EQ(first.surface->getWidth(), 512);
     EXPECT_EQ(second.surface, first.surface);
@@ -165,16 +167,16 @@ TEST_F(FontRendererTest, AtlasFillsShelvesThenPages)
     EXPECT_EQ(second.rect.getTop(), 0);
     EXPECT_EQ(third.rect.getLeft(), 0);
     EXPECT_EQ(third.rect.getTop(), 51);
-    auto tall = CFontRenderer::Place(7, 10, 450, &cached);  // 62 + 450 > 512 after the shelf of 10
+    auto tall = fonts.Place(7, 10, 450, &cached);  // 62 + 450 > 512 after the shelf of 10
     EXPECT_EQ(tall.surface, first.surface);
     EXPECT_EQ(tall.rect.getLeft(), 201);
-    auto next = CFontRenderer::Place(7, 400, 450, &cached);  // neither fits: a new page
+    auto next = fonts.Place(7, 400, 450, &cached);  // neither fits: a new page
     EXPECT_NE(next.surface, first.surface);
     EXPECT_EQ(next.rect.getLeft(), 0);
     EXPECT_EQ(next.rect.getTop(), 0);
-    auto other = CFontRenderer::Place(8, 10, 10, &cached);  // another size class
+    auto other = fonts.Place(8, 10, 10, &cached);  // another size class
     EXPECT_NE(other.surface, next.surface);
-    auto huge = CFontRenderer::Place(7, 600, 20, &cached);
+    auto huge = fonts.Place(7, 600, 20, &cached);
     EXPECT_FALSE(cached);
     ASSERT_TRUE(huge.surface);
     EXPECT_EQ(huge.surface->getWidth(), 600);
@@ -182,7 +184,7 @@ TEST_F(FontRendererTest, AtlasFillsShelvesThenPages)
 
 TEST_F(FontRendererTest, UnknownFaceMakesNoCharacters)
 {
-    CFontRenderer engine;
+    CFontRenderer engine{fonts};
     EXPECT_TRUE(engine.setFont("no such face anywhere", 24, false, false, false, false));
     EXPECT_EQ(engine.current(), nullptr);
     auto glyph = engine.renderGlyph('A', 0xFFFFFFFF, 0, 0);
@@ -235,7 +237,7 @@ TEST_F(FontRendererTest, SwitchingSizesBackAndForthDrawsTheSameGlyphs)
     const std::string face = "ＭＳ ゴシック";
     const uint32_t hiragana = 0x3042;
     auto draw = [&](CFontRenderer& engine, uint8_t size) {
-        CFontRenderer::ResetCaches();
+        fonts.ResetCaches();
         EXPECT_FALSE(engine.setFont(face, size, false, false, false, false)) << int(size);
         EXPECT_NE(dynamic_cast<CSystemFont*>(engine.current()), nullptr);
         CFontRenderer::CClippedSurface glyph = engine.renderGlyph(hiragana, 0xFFFFFFFF, 0, 0);
@@ -244,12 +246,12 @@ TEST_F(FontRendererTest, SwitchingSizesBackAndForthDrawsTheSameGlyphs)
     };
     std::map<uint8_t, std::vector<uint32_t>> alone;
     for (uint8_t size : {24, 10}) {
-        CFontRenderer engine;
+        CFontRenderer engine{fonts};
         engine.setCharset(CFontRenderer::kUtf8);
         alone[size] = draw(engine, size);
     }
     ASSERT_NE(alone[24], alone[10]);
-    CFontRenderer engine;
+    CFontRenderer engine{fonts};
     engine.setCharset(CFontRenderer::kUtf8);
     for (uint8_t size : {24, 10, 24, 10, 24}) EXPECT_EQ(draw(engine, size), alone[size]) << int(size);
 }
@@ -269,11 +271,12 @@ private:
     platform::Backend m_backend = platform::CurrentBackend();
 };
 
-// Misses of font files in the game data are remembered for the process, so
+// Misses of font files in the game data are remembered for the engine, so
 // a switch costs no file-system calls; a file put into the game folder later
 // is found once the miss is older than the memo trusts it.
 TEST(FontRendererMemo, FileAddedAfterAMissIsFoundWhenTheMemoRunsOut)
 {
+    CFontCache fonts;
     struct Case {
         const char* name;
         std::function<void(const std::string& face)> write;
@@ -295,9 +298,9 @@ TEST(FontRendererMemo, FileAddedAfterAMissIsFoundWhenTheMemoRunsOut)
     test::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CFontRenderer::ResetCaches();
+        fonts.ResetCaches();
         const std::string face = dir / (std::string(c.name) + " late");
-        CFontRenderer first, second;
+        CFontRenderer first{fonts}, second{fonts};
         EXPECT_TRUE(first.setFont(face, 24, false, false, false, false));
         c.write(face);
         // Every renderer of the engine shares the memo: the miss still holds.
@@ -318,8 +321,9 @@ TEST(FontRendererMemo, FileAddedAfterAMissIsFoundWhenTheMemoRunsOut)
 // than the memo trusts it.
 TEST(FontRendererMemo, RftFilesOfBothSizesStayOpenForTheTrustedTime)
 {
+    CFontCache fonts;
     CVirtualClock clock(1000);
-    CFontRenderer::ResetCaches();
+    fonts.ResetCaches();
     test::TempDir dir;
     const std::string face = dir / "switching";
     // The width of the image of 'A' tells the files apart. A file is
@@ -332,9 +336,9 @@ TEST(FontRendererMemo, RftFilesOfBothSizesStayOpenForTheTrustedTime)
     };
     write(24, 5);
     write(10, 3);
-    CFontRenderer engine;
+    CFontRenderer engine{fonts};
     auto widthAt = [&](uint8_t size) {
-        CFontRenderer::ResetCaches();
+        fonts.ResetCaches();
         EXPECT_FALSE(engine.setFont(face, size, false, false, false, false)) << int(size);
         EXPECT_NE(dynamic_cast<CRenderedFont*>(engine.current()), nullptr);
         return engine.renderGlyph('A', 0xFFFFFFFF, 0, 0).rect.getWidth();
@@ -345,6 +349,40 @@ TEST(FontRendererMemo, RftFilesOfBothSizesStayOpenForTheTrustedTime)
     platform::AdvanceVirtualTime(CFreeTypeFont::CMissingFiles::kTrustMs);
     EXPECT_EQ(widthAt(10), 3);
     EXPECT_EQ(widthAt(24), 9);
+}
+
+// Each engine owns its font cache: glyphs, atlases, faces and the shuffle
+// order of one are never seen by another in the same process.
+TEST(FontCache, TwoCachesShareNothing)
+{
+    CFontCache one, two;
+    CFontRenderer a{one, {std::make_shared<test::CFakeFont>()}};
+    CFontRenderer b{two, {std::make_shared<test::CFakeFont>()}};
+    ASSERT_FALSE(a.setFont("fake", 16, false, false, false, false));
+    ASSERT_FALSE(b.setFont("fake", 16, false, false, false, false));
+    auto first = a.renderGlyph('X', 0xFFFFFFFF, 0, 0);
+    EXPECT_EQ(one.CachedGlyphs(), 1u);
+    EXPECT_EQ(two.CachedGlyphs(), 0u);
+    EXPECT_EQ(two.allocatedBytes(), 0u);
+    auto second = b.renderGlyph('X', 0xFFFFFFFF, 0, 0);
+    EXPECT_NE(first.surface, second.surface);
+    EXPECT_EQ(first.rect.getLeft(), second.rect.getLeft());  // each starts its own atlas
+    EXPECT_EQ(two.CachedGlyphs(), 1u);
+    one.ResetCaches();
+    EXPECT_EQ(one.CachedGlyphs(), 0u);
+    EXPECT_EQ(two.CachedGlyphs(), 1u);
+
+    CSystemFont installedOne{one}, installedTwo{two};
+    ASSERT_FALSE(installedOne.open("MS Gothic", CFont::kShiftJisCharset, 24, false, false, false));
+    EXPECT_EQ(one.LoadedFaces(), 1u);
+    EXPECT_EQ(two.LoadedFaces(), 0u);
+    ASSERT_FALSE(installedTwo.open("MS Gothic", CFont::kShiftJisCharset, 24, false, false, false));
+    EXPECT_EQ(two.LoadedFaces(), 1u);
+
+    // Both orders start alike, so headless runs of a game shuffle alike.
+    std::mt19937& orderOne = one.ShuffleSource();
+    EXPECT_EQ(orderOne(), two.ShuffleSource()());
+    EXPECT_NE(&orderOne, &two.ShuffleSource());
 }
 
 TEST(FontRendererHash, KeysThatDifferInOneFieldHashApart)

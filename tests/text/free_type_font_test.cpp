@@ -6,6 +6,7 @@
 #include "fs/file.h"
 #include "platform/platform.h"
 #include "text/font_renderer.h"
+#include "text/font_cache.h"
 #include "text/free_type_font.h"
 #include "text/system_font.h"
 
@@ -14,9 +15,9 @@ namespace {
 
 const char* const kGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
-CFreeTypeFont OpenGothic(int32_t charset, uint8_t size)
+CFreeTypeFont OpenGothic(CFontCache& fonts, int32_t charset, uint8_t size)
 {
-    CFreeTypeFont font(std::make_shared<CFileFactory>());
+    CFreeTypeFont font(fonts, std::make_shared<CFileFactory>());
     EXPECT_FALSE(font.open(kGothic, charset, size, false, false, false));
     return font;
 }
@@ -25,7 +26,8 @@ CFreeTypeFont OpenGothic(int32_t charset, uint8_t size)
 // half-width ones half an em, so at 24 pixels the advances are 24 and 12.
 TEST(FreeTypeFont, IpaGothicMetricsAtTwentyFourPixels)
 {
-    CFreeTypeFont font(std::make_shared<CFileFactory>());
+    CFontCache fonts;
+    CFreeTypeFont font(fonts, std::make_shared<CFileFactory>());
     ASSERT_FALSE(font.open(kGothic, CFont::kUtf16Charset, 24, false, false, false));
     CGlyph a, hiragana, g;
     ASSERT_FALSE(font.getGlyph('A', a));
@@ -54,8 +56,9 @@ TEST(FreeTypeFont, IpaGothicMetricsAtTwentyFourPixels)
 
 TEST(FreeTypeFont, ShiftJisCodesReachTheSameGlyphs)
 {
-    CFreeTypeFont sjis = OpenGothic(CFont::kShiftJisCharset, 20);
-    CFreeTypeFont utf16 = OpenGothic(CFont::kUtf16Charset, 20);
+    CFontCache fonts;
+    CFreeTypeFont sjis = OpenGothic(fonts, CFont::kShiftJisCharset, 20);
+    CFreeTypeFont utf16 = OpenGothic(fonts, CFont::kUtf16Charset, 20);
     for (auto [code, unicode] : std::vector<std::pair<uint32_t, uint32_t>>{
              {0x82A0, 0x3042}, {0x8140, 0x3000}, {0x889F, 0x4E9C}, {0xB1, 0xFF71}, {'A', 'A'}}) {
         CGlyph a, b;
@@ -69,10 +72,11 @@ TEST(FreeTypeFont, ShiftJisCodesReachTheSameGlyphs)
 
 TEST(FreeTypeFont, OneFaceIsSharedAndEachLayerKeepsItsSize)
 {
-    CFreeTypeFont small = OpenGothic(CFont::kUtf16Charset, 12);
-    const size_t faces = CFreeTypeFont::LoadedFaces();
-    CFreeTypeFont large = OpenGothic(CFont::kUtf16Charset, 36);
-    EXPECT_EQ(CFreeTypeFont::LoadedFaces(), faces);
+    CFontCache fonts;
+    CFreeTypeFont small = OpenGothic(fonts, CFont::kUtf16Charset, 12);
+    const size_t faces = fonts.LoadedFaces();
+    CFreeTypeFont large = OpenGothic(fonts, CFont::kUtf16Charset, 36);
+    EXPECT_EQ(fonts.LoadedFaces(), faces);
     EXPECT_EQ(small.oneFont(), large.oneFont());
     CGlyph a, b;
     ASSERT_FALSE(small.getGlyph(0x3042, a));
@@ -84,7 +88,8 @@ TEST(FreeTypeFont, OneFaceIsSharedAndEachLayerKeepsItsSize)
 
 TEST(FreeTypeFont, FaceThatIsNoFileFails)
 {
-    CFreeTypeFont font(std::make_shared<CFileFactory>());
+    CFontCache fonts;
+    CFreeTypeFont font(fonts, std::make_shared<CFileFactory>());
     EXPECT_TRUE(font.open("/nonexistent/font.ttf", CFont::kShiftJisCharset, 24, false, false, false));
     EXPECT_TRUE(font.open("/etc/hostname", CFont::kShiftJisCharset, 24, false, false, false));
     CGlyph glyph;
@@ -93,6 +98,7 @@ TEST(FreeTypeFont, FaceThatIsNoFileFails)
 
 TEST(SystemFont, WindowsJapaneseFamiliesMapToIpaFonts)
 {
+    CFontCache fonts;
     struct Case {
         std::string face;
         const char* file;
@@ -109,12 +115,12 @@ TEST(SystemFont, WindowsJapaneseFamiliesMapToIpaFonts)
         {"IPAGothic", "ipag.ttf"},
     };
     for (const Case& c : cases) {
-        CSystemFont font;
+        CSystemFont font{fonts};
         ASSERT_FALSE(font.open(c.face, CFont::kShiftJisCharset, 24, false, false, false)) << c.face;
         // Distributions link the IPA files under other names too.
         EXPECT_EQ(std::filesystem::canonical(font.getFontFile()).filename(), c.file) << c.face;
     }
-    CSystemFont font;
+    CSystemFont font{fonts};
     EXPECT_TRUE(font.open("Quorvel No Such Family", CFont::kShiftJisCharset, 24, false, false, false));
 }
 
@@ -123,6 +129,7 @@ TEST(SystemFont, WindowsJapaneseFamiliesMapToIpaFonts)
 // not, and a full stop moves to the upper right of its cell.
 TEST(SystemFont, VerticalFaceTurnsFullWidthCharactersUpright)
 {
+    CFontCache fonts;
     struct Image {
         int32_t advance, cellHeight;
         std::vector<uint8_t> cell;  // the glyph drawn into its whole cell
@@ -136,7 +143,7 @@ TEST(SystemFont, VerticalFaceTurnsFullWidthCharactersUpright)
                 image.cell[size_t(g.originY + y) * g.advance + g.originX + x] = g.pixels[y * g.pitch + x];
         return image;
     };
-    CSystemFont line, column;
+    CSystemFont line{fonts}, column{fonts};
     ASSERT_FALSE(line.open("MS Gothic", CFont::kUtf16Charset, 24, false, false, false));
     ASSERT_FALSE(column.open("@ＭＳ ゴシック", CFont::kUtf16Charset, 24, false, false, false));
 
@@ -187,7 +194,8 @@ TEST(SystemFont, VerticalFaceTurnsFullWidthCharactersUpright)
 
 TEST(SystemFont, GlyphsFitTheCellOfTheRequestedHeight)
 {
-    CSystemFont font;
+    CFontCache fonts;
+    CSystemFont font{fonts};
     ASSERT_FALSE(font.open("MS Gothic", CFont::kShiftJisCharset, 24, false, false, false));
     // A Windows font of height 24 has a cell of 24 rows that holds the
     // highest and the lowest glyphs.
@@ -210,7 +218,8 @@ TEST(SystemFont, GlyphsFitTheCellOfTheRequestedHeight)
 
 TEST(SystemFont, RendererTakesInstalledFontsAfterFilesAndRft)
 {
-    CFontRenderer renderer;
+    CFontCache fonts;
+    CFontRenderer renderer{fonts};
     ASSERT_FALSE(renderer.setFont("ＭＳ ゴシック", 24, false, false, false, false));
     EXPECT_NE(dynamic_cast<CSystemFont*>(renderer.current()), nullptr);
     ASSERT_FALSE(renderer.setFont(kGothic, 24, false, false, false, false));

@@ -3,6 +3,7 @@
 #include "fs/file.h"
 #include "glyph_fixtures.h"
 #include "support/test_support.h"
+#include "text/font_cache.h"
 #include "text/rendered_font.h"
 
 namespace quorvel {
@@ -34,7 +35,8 @@ protected:
 
     test::TempDir dir;
     int serial = 0;
-    CRenderedFont font{std::make_shared<CFileFactory>()};
+    CFontCache fonts;
+    CRenderedFont font{fonts, std::make_shared<CFileFactory>()};
 };
 
 TEST_F(RenderedFontTest, EveryRangeEdgeFindsItsOwnRecord)

@@ -8,6 +8,7 @@
 
 #include "render/software_renderer.h"
 #include "layer/tween_registry.h"
+#include "text/font_cache.h"
 #include "text/text_layer.h"
 
 namespace quorvel {
@@ -54,9 +55,9 @@ class TextLayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The glyph cache is shared by the process; a face of our own keeps
-        // other tests' glyphs out.
-        auto renderer = std::make_shared<CFontRenderer>(std::vector<std::shared_ptr<CFont>>{std::make_shared<CBoxFont>()});
+        // A face of our own keeps other tests' glyphs out.
+        auto renderer =
+            std::make_shared<CFontRenderer>(fonts, std::vector<std::shared_ptr<CFont>>{std::make_shared<CBoxFont>()});
         layer = std::make_unique<CTextLayer>(renderer);
         layer->setCharset(CFontRenderer::kUtf8);
         CFontProperty& p = layer->property();
@@ -81,6 +82,7 @@ protected:
         return out;
     }
 
+    CFontCache fonts;
     std::unique_ptr<CTextLayer> layer;
 };
 
@@ -452,7 +454,8 @@ TEST(TextLayerDrawing, CharactersDrawTheirGlyphBoxes)
     CSoftwareRenderer renderer;
     ASSERT_FALSE(renderer.initSize(16, 10));
     renderer.fill(0xFF000000);
-    auto fonts = std::make_shared<CFontRenderer>(std::vector<std::shared_ptr<CFont>>{std::make_shared<CBoxFont>()});
+    CFontCache cache;
+    auto fonts = std::make_shared<CFontRenderer>(cache, std::vector<std::shared_ptr<CFont>>{std::make_shared<CBoxFont>()});
     CTextLayer layer(fonts, &renderer);
     CFontProperty& p = layer.property();
     p.face = p.rubyface = "box drawing face";

@@ -12,6 +12,7 @@
 #include "fs/file.h"
 #include "gfx/surface.h"
 #include "image/png.h"
+#include "text/font_cache.h"
 #include "text/free_type_font.h"
 #include "text/rendered_font.h"
 
@@ -96,7 +97,8 @@ int Run(int argc, char** argv)
     const int size = std::atoi(operands[1].c_str());
     if (size < 1 || size > 255) return UsageError("SIZE must be 1 to 255");
 
-    CFreeTypeFont font(std::make_shared<CFileFactory>());
+    CFontCache fonts;
+    CFreeTypeFont font(fonts, std::make_shared<CFileFactory>());
     if (font.open(operands[0], utf8 ? CFont::kUtf16Charset : CFont::kShiftJisCharset, uint8_t(size), false, false,
                   false)) {
         std::fprintf(stderr, "quorvel-rft: cannot open the font %s\n", operands[0].c_str());
