@@ -265,10 +265,11 @@ uint32_t WindowStyle(const CDynamicVariables& store)
 
 // Creates the main window with the engine and runs the game to its end.
 // Answers the exit code.
-int RunGame(CDynamicVariables& store, bool headless, const HeadlessOptions& options)
+int RunGame(const std::shared_ptr<CDynamicVariables>& configuration, bool headless, const HeadlessOptions& options)
 {
+    const CDynamicVariables& store = *configuration;
     platform::ClearWindowMessages();
-    auto window = std::make_unique<CMainWindow>();
+    auto window = std::make_unique<CMainWindow>(configuration);
     std::unique_ptr<CHeadlessRun> run;
     int exitCode = 0;
     if (window->Create(platform::kCentre, platform::kCentre, store.GetInt("ini.Width"), store.GetInt("ini.Height"),
@@ -296,12 +297,6 @@ int RunGame(CDynamicVariables& store, bool headless, const HeadlessOptions& opti
     return exitCode;
 }
 
-int Finish(int exitCode)
-{
-    CDynamicVariables::Release();
-    return exitCode;
-}
-
 }  // namespace
 
 int QuorvelMain(int argc, char* argv[])
@@ -318,7 +313,8 @@ int QuorvelMain(int argc, char* argv[])
         platform::SetVirtualTime(1000);
     }
 
-    CDynamicVariables& store = CDynamicVariables::Instance();
+    const auto configuration = std::make_shared<CDynamicVariables>();
+    CDynamicVariables& store = *configuration;
     store.SetStringMap("ApplicationArguments", arguments);
     const std::string applicationPath = platform::ExecutablePath();
     store.SetString("ApplicationPath", applicationPath);
@@ -326,7 +322,7 @@ int QuorvelMain(int argc, char* argv[])
     const std::string gameFolder = ChooseGameFolder(arguments, applicationPath);
     if (platform::SetCurrentDirectory(gameFolder)) {
         std::fprintf(stderr, "quorvel: the game folder %s does not exist or cannot be entered\n", gameFolder.c_str());
-        return Finish(1);
+        return 1;
     }
     store.SetString("GameDataPath", gameFolder);
 
@@ -337,10 +333,10 @@ int QuorvelMain(int argc, char* argv[])
     // make, and without "/s" the system wants the settings dialog, which is
     // only the title here.
     if (!info && store.GetBool("ini.ScreenSaver")) {
-        if (arguments.count("p") || arguments.count("P")) return Finish(0);
+        if (arguments.count("p") || arguments.count("P")) return 0;
         if (!arguments.count("s") && !arguments.count("S")) {
             platform::ShowMessageBox(store.GetString("ini.ScreenSaverTitle"), "", platform::MessageIcon::None);
-            return Finish(0);
+            return 0;
         }
     }
 
@@ -350,10 +346,10 @@ int QuorvelMain(int argc, char* argv[])
         const std::string report = InfoReport(store);
         const bool failed = std::fwrite(report.data(), 1, report.size(), stdout) != report.size() ||
                             std::fflush(stdout) != 0;
-        return Finish(failed ? 1 : 0);
+        return failed ? 1 : 0;
     }
 
-    return Finish(RunGame(store, headless, options));
+    return RunGame(configuration, headless, options);
 }
 
 }  // namespace quorvel

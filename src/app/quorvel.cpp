@@ -53,9 +53,8 @@ const char* const kCopyright =
 
 namespace {
 
-std::unique_ptr<CStage> MakeStage(platform::WindowHandle window)
+std::unique_ptr<CStage> MakeStage(const CDynamicVariables& configuration, platform::WindowHandle window)
 {
-    CDynamicVariables& configuration = CDynamicVariables::Instance();
     CStage::CSettings settings;
     settings.gameWidth = configuration.GetInt("ini.Width");
     settings.gameHeight = configuration.GetInt("ini.Height");
@@ -68,11 +67,12 @@ std::unique_ptr<CStage> MakeStage(platform::WindowHandle window)
 
 }  // namespace
 
-CQuorvel::CQuorvel(platform::WindowHandle window)
-    // The input keeps a reference to the key configuration, which is made
-    // after it and asked only once the engine runs.
-    : m_input(std::make_unique<CQuorvelInput>(m_keyConfig, [this] { return m_frameTime; })),
-      m_stage(MakeStage(window)),
+CQuorvel::CQuorvel(std::shared_ptr<CDynamicVariables> configuration, platform::WindowHandle window)
+    : m_configuration(configuration ? std::move(configuration) : std::make_shared<CDynamicVariables>()),
+      // The input keeps a reference to the key configuration, which is made
+      // after it and asked only once the engine runs.
+      m_input(std::make_unique<CQuorvelInput>(m_keyConfig, [this] { return m_frameTime; })),
+      m_stage(MakeStage(*m_configuration, window)),
       m_variables(std::make_unique<CQuorvelVariables>()),
       m_random(static_cast<uint32_t>(std::time(nullptr))),
       m_dialog(std::make_unique<CDialog>())
@@ -111,7 +111,7 @@ CQuorvelInput* CQuorvel::DeviceInput() { return dynamic_cast<CQuorvelInput*>(m_i
 
 bool CQuorvel::Start(bool reset)
 {
-    CDynamicVariables& configuration = CDynamicVariables::Instance();
+    CDynamicVariables& configuration = *m_configuration;
 
     // 1. The boot script and the script character set.
     const std::string boot = configuration.GetString("ini.Boot");
@@ -206,7 +206,7 @@ bool CQuorvel::Start(bool reset)
 
 void CQuorvel::SetStartupVariables()
 {
-    CDynamicVariables& configuration = CDynamicVariables::Instance();
+    CDynamicVariables& configuration = *m_configuration;
     CQuorvelVariables& v = *m_variables;
     v.setInt("s.engineversion", 2217);
     v.setInt("s.minimumsupportversion", 1103);

@@ -36,6 +36,7 @@
 namespace quorvel {
 
 class CDialog;
+class CDynamicVariables;
 class CStage;
 class CMainWindow;
 class CQuorvel;
@@ -113,9 +114,10 @@ public:
     };
 
     // Builds the engine in its construction order and registers the tags.
+    // configuration: the store the entry filled (nullptr: an empty one).
     // window: the game window the stage draws into; 0 draws into a frame of
     // the game size that is never shown (tests, tools).
-    explicit CQuorvel(platform::WindowHandle window = 0);
+    explicit CQuorvel(std::shared_ptr<CDynamicVariables> configuration = nullptr, platform::WindowHandle window = 0);
     ~CQuorvel();
     CQuorvel(const CQuorvel&) = delete;
     CQuorvel& operator=(const CQuorvel&) = delete;
@@ -269,6 +271,8 @@ public:
     // ---- owned objects ------------------------------------------------------
 
     CQuorvelVariables& Variables() { return *m_variables; }
+    // The configuration: system.ini keys, the command line, the paths.
+    CDynamicVariables& Configuration() { return *m_configuration; }
     // 0 Shift_JIS, 2 UTF-8 (from ini.Charset at the start).
     int32_t ScriptCharset() const { return m_scriptCharset; }
 
@@ -433,6 +437,7 @@ private:
 
     // ---- members, in construction order ----
 
+    std::shared_ptr<CDynamicVariables> m_configuration;
     std::unique_ptr<IInput> m_input;                                   // 1
     std::unique_ptr<CStage> m_stage;                                   // 3
     std::unordered_map<std::string, TagHandler> m_tags;                // 4

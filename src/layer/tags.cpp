@@ -208,7 +208,7 @@ void TagLysave(CQuorvel& engine, const CScriptBlock& block, bool)
     CPng::CMemoryWriter buffer;
     if (stage.Png().encodeToMemory(*image, buffer)) return;
     // The file lands in the save folder, as a player would look for it there.
-    CDynamicVariables& configuration = CDynamicVariables::Instance();
+    CDynamicVariables& configuration = engine.Configuration();
     platform::SetCurrentDirectory(configuration.GetString("SaveDataPath"));
     std::FILE* out = std::fopen(platform::NativePath(file).c_str(), "wb");
     if (out) {

@@ -169,7 +169,7 @@ void TagSavess(CQuorvel& engine, const CScriptBlock& block, bool)
     CPng::CMemoryWriter buffer;
     if (stage.Png().encodeToMemory(thumbnail, buffer)) return;
     // Thumbnails belong with the save files.
-    CDynamicVariables& configuration = CDynamicVariables::Instance();
+    CDynamicVariables& configuration = engine.Configuration();
     platform::SetCurrentDirectory(configuration.GetString("SaveDataPath"));
     std::FILE* out = std::fopen(platform::NativePath(file).c_str(), "wb");
     if (out) {
