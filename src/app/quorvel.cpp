@@ -97,7 +97,7 @@ void CQuorvel::OnWindowResized()
 CQuorvel::~CQuorvel()
 {
     // The tweens still running act on this engine's layers and script.
-    CTweenRegistry::Instance().clear();
+    m_stage->Scene().tweens().clear();
     m_scripts.clear();
     m_runningScript.reset();
     for (auto& [name, library] : m_nativeLibraries) platform::FreeLibrary(library);
@@ -121,7 +121,7 @@ bool CQuorvel::Start(bool reset)
     m_scriptCharset = charset == "utf-8" ? 2 : 0;
     m_variables->setCharset(m_scriptCharset == 2 ? quorvel::ScriptCharset::Utf8 : quorvel::ScriptCharset::ShiftJis);
     m_loader.SetCharRule(m_scriptCharset == 2 ? CScriptParser::CharRule::Utf8 : CScriptParser::CharRule::ShiftJis);
-    CLayerSet::setUtf8Paths(m_scriptCharset == 2);
+    m_stage->Scene().setUtf8Paths(m_scriptCharset == 2);
 
     // 2. Player modes: auto mode stops and must be allowed again; command and
     // control skip keep their state.
@@ -234,7 +234,7 @@ void CQuorvel::Update(uint32_t frameTime)
     m_usedRoles.clear();
     m_usedPushHandlers.clear();
 
-    CTweenRegistry::Instance().update(frameTime);
+    m_stage->Scene().tweens().update(frameTime);
 
     // The modal dialog keeps key presses from the game; they are not replayed.
     if (m_caret.m_status != CCaret::STATUS_DIALOG) m_input->Update(frameTime);
