@@ -77,6 +77,7 @@ CQuorvel::CQuorvel(std::shared_ptr<CDynamicVariables> configuration, platform::W
       m_random(static_cast<uint32_t>(std::time(nullptr))),
       m_dialog(std::make_unique<CDialog>())
 {
+    m_keyConfig.setInput(DeviceInput());
     RegisterTags();
     m_variables->registerQuoteChar('\'');
     m_stage->Events().setSink(
@@ -103,7 +104,17 @@ CQuorvel::~CQuorvel()
     for (auto& [name, library] : m_nativeLibraries) platform::FreeLibrary(library);
 }
 
-void CQuorvel::ResetKeyConfig() { m_keyConfig = CQuorvelKeyConfig(); }
+void CQuorvel::ResetKeyConfig()
+{
+    m_keyConfig = CQuorvelKeyConfig();
+    m_keyConfig.setInput(DeviceInput());
+}
+
+void CQuorvel::SetInput(std::unique_ptr<IInput> input)
+{
+    m_input = std::move(input);
+    m_keyConfig.setInput(DeviceInput());
+}
 
 CQuorvelInput* CQuorvel::DeviceInput() { return dynamic_cast<CQuorvelInput*>(m_input.get()); }
 

@@ -292,7 +292,8 @@ public:
 
     IInput& Input() { return *m_input; }
     // Replaces the input (the input subsystem, or a test's own).
-    void SetInput(std::unique_ptr<IInput> input) { m_input = std::move(input); }
+    // The key configuration asks the device input, when it is the one.
+    void SetInput(std::unique_ptr<IInput> input);
     // The simulated input, or nullptr when another input is installed.
     CSimulatedInput* SimulatedInput() { return dynamic_cast<CSimulatedInput*>(m_input.get()); }
 
