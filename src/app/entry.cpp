@@ -133,10 +133,7 @@ std::string ChooseSaveDirectory(const CDynamicVariables& store)
     const std::string dummy = saveFolder + "/dummy";
     platform::MakeDirectoriesFor(dummy);
     if (OpensAsPlainFile(dummy)) return saveFolder;
-    if (std::FILE* file = platform::OpenForWriting(dummy)) {
-        std::fclose(file);
-        platform::RemoveFile(dummy);
-    }
+    if (!platform::WriteFileAtomic(dummy, std::string_view())) platform::RemoveFile(dummy);
     return saveFolder;
 }
 
@@ -229,15 +226,11 @@ bool ReadHeadlessOptions(const StringMap& arguments, HeadlessOptions& options)
     }
     if (const std::string* input = value("input"); input && !input->empty()) {
         const std::string path = MakeAbsolute(*input);
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file) {
+        std::string text;
+        if (platform::ReadWholeFile(path, text)) {
             std::fprintf(stderr, "quorvel: cannot read the input script %s\n", path.c_str());
             return true;
         }
-        std::string text;
-        char buffer[65536];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
-        std::fclose(file);
         std::string error;
         if (ParseInputScript(text, options.events, error)) {
             std::fprintf(stderr, "quorvel: %s: %s\n", path.c_str(), error.c_str());

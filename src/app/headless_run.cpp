@@ -12,6 +12,7 @@
 #include "image/png.h"
 #include "layer/stage.h"
 #include "platform/input_state.h"
+#include "platform/platform.h"
 #include "vars/quorvel_variables.h"
 
 namespace quorvel {
@@ -51,10 +52,7 @@ bool WriteVariableDump(CQuorvel& engine, const std::string& path)
     std::sort(lines.begin(), lines.end());
     std::string text;
     for (const auto& [name, value] : lines) text += name + "=" + Escape(value) + "\n";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return true;
-    const bool failed = std::fwrite(text.data(), 1, text.size(), file) != text.size();
-    return (std::fclose(file) != 0) || failed;
+    return platform::WriteFileAtomic(path, text, platform::NameMatch::Exact);
 }
 
 bool WriteScreenshot(CQuorvel& engine, const std::string& path)
@@ -65,11 +63,9 @@ bool WriteScreenshot(CQuorvel& engine, const std::string& path)
     stage.Compose();
     CSurface picture;
     stage.Renderer().capture(picture);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return true;
-    CPng::CStreamWriter writer(file);
-    const bool failed = stage.Png().encode(picture, writer, {});
-    return (std::fclose(file) != 0) || failed;
+    CPng::CMemoryWriter buffer;
+    return stage.Png().encodeToMemory(picture, buffer) ||
+           platform::WriteFileAtomic(path, buffer.data.get(), buffer.used, platform::NameMatch::Exact);
 }
 
 void CHeadlessRun::TakeScreenshots(CMainWindow& window)

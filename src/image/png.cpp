@@ -225,11 +225,6 @@ bool CPng::CMemoryWriter::write(const uint8_t* bytes, size_t length)
     return false;
 }
 
-bool CPng::CStreamWriter::write(const uint8_t* bytes, size_t length)
-{
-    return !m_stream || std::fwrite(bytes, 1, length, m_stream) != length;
-}
-
 void CPng::getExtensions(std::vector<std::string>& extensions) const
 {
     extensions.push_back("png");

@@ -207,14 +207,8 @@ void TagLysave(CQuorvel& engine, const CScriptBlock& block, bool)
     CPng::CMemoryWriter buffer;
     if (stage.Png().encodeToMemory(*image, buffer)) return;
     // The file lands in the save folder, as a player would look for it there.
-    CDynamicVariables& configuration = engine.Configuration();
-    platform::SetCurrentDirectory(configuration.GetString("SaveDataPath"));
-    std::FILE* out = std::fopen(platform::NativePath(file).c_str(), "wb");
-    if (out) {
-        std::fwrite(buffer.data.get(), 1, buffer.used, out);
-        std::fclose(out);
-    }
-    platform::SetCurrentDirectory(configuration.GetString("GameDataPath"));
+    const std::string saveFolder = engine.Configuration().GetString("SaveDataPath");
+    platform::WriteFileAtomic(file, buffer.data.get(), buffer.used, platform::NameMatch::AnySpelling, saveFolder);
 }
 
 // While saved layers are rebuilt the pages are committed by the load itself.

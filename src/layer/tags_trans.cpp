@@ -169,14 +169,8 @@ void TagSavess(CQuorvel& engine, const CScriptBlock& block, bool)
     CPng::CMemoryWriter buffer;
     if (stage.Png().encodeToMemory(thumbnail, buffer)) return;
     // Thumbnails belong with the save files.
-    CDynamicVariables& configuration = engine.Configuration();
-    platform::SetCurrentDirectory(configuration.GetString("SaveDataPath"));
-    std::FILE* out = std::fopen(platform::NativePath(file).c_str(), "wb");
-    if (out) {
-        std::fwrite(buffer.data.get(), 1, buffer.used, out);
-        std::fclose(out);
-    }
-    platform::SetCurrentDirectory(configuration.GetString("GameDataPath"));
+    const std::string saveFolder = engine.Configuration().GetString("SaveDataPath");
+    platform::WriteFileAtomic(file, buffer.data.get(), buffer.used, platform::NameMatch::AnySpelling, saveFolder);
     // A later load of the name must read the new file, not an idle copy of
     // the old one.
     stage.Surfaces().forget(file);

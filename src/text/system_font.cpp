@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
@@ -36,10 +35,7 @@ constexpr Alias kAliases[] = {
 
 bool ReadNativeFile(const std::string& path, void*, std::vector<uint8_t>& data)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return true;
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return data.empty();
+    return platform::ReadWholeFile(path, data) || data.empty();
 }
 
 bool IsUtf8(const std::string& text)

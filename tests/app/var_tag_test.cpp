@@ -363,10 +363,10 @@ TEST_F(VarTagTest, ClearCacheReadsArchivesAfresh)
         std::vector<CPackWriter::Member> list;
         for (const auto& [name, bytes] : members)
             list.push_back(CPackWriter::FromBytes(name, std::vector<uint8_t>(bytes.begin(), bytes.end())));
-        std::FILE* out = std::fopen((m_game / "root.pfs").c_str(), "wb");
-        ASSERT_NE(out, nullptr);
+        platform::CAtomicFileWriter out;
+        ASSERT_FALSE(out.Open(m_game / "root.pfs"));
         const bool failed = CPackWriter::Write(out, CPackWriter::kNewestVersion, list);
-        std::fclose(out);
+        ASSERT_FALSE(out.Commit());
         ASSERT_FALSE(failed);
     };
     pack({{"first.txt", "1"}});
