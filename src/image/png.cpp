@@ -3,6 +3,10 @@
 // and everything that outlives an error sits in a job record of the caller.
 #include "image/png.h"
 
+// libpng's header declares png_init_io over a FILE*; this file reads and
+// writes through CFile and memory and never opens a stream.
+#define QUORVEL_FORBIDDEN_ALLOW_FILE
+#include "base/forbidden.h"
 #include <png.h>
 
 #include <csetjmp>
