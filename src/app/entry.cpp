@@ -178,7 +178,7 @@ struct HeadlessOptions {
     bool seeded = false;
     uint32_t seed = 0;
     std::string dumpVars;
-    std::vector<CInputEvent> events;
+    std::vector<platform::CInputEvent> events;
 };
 
 bool ReadUnsigned(const std::string& text, uint64_t& value)
@@ -209,7 +209,7 @@ bool ReadHeadlessOptions(const StringMap& arguments, HeadlessOptions& options)
         options.seed = static_cast<uint32_t>(number);
     }
     if (const std::string* dump = value("dumpvars"); dump && !dump->empty()) options.dumpVars = MakeAbsolute(*dump);
-    std::vector<CInputEvent> shots;
+    std::vector<platform::CInputEvent> shots;
     if (const std::string* shot = value("screenshot")) {
         // FRAME:FILE, as the input script's "FRAME screenshot FILE".
         const size_t colon = shot->find(':');
@@ -218,9 +218,9 @@ bool ReadHeadlessOptions(const StringMap& arguments, HeadlessOptions& options)
             std::fprintf(stderr, "quorvel: -screenshot wants FRAME:FILE, not \"%s\"\n", shot->c_str());
             return true;
         }
-        CInputEvent event;
+        platform::CInputEvent event;
         event.frame = frame;
-        event.kind = CInputEvent::Kind::Screenshot;
+        event.kind = platform::CInputEvent::Kind::Screenshot;
         event.text = MakeAbsolute(shot->substr(colon + 1));
         shots.push_back(event);
     }
@@ -236,15 +236,16 @@ bool ReadHeadlessOptions(const StringMap& arguments, HeadlessOptions& options)
             std::fprintf(stderr, "quorvel: %s: %s\n", path.c_str(), error.c_str());
             return true;
         }
-        for (CInputEvent& event : options.events) {
-            if (event.kind == CInputEvent::Kind::DumpVars || event.kind == CInputEvent::Kind::Screenshot)
+        using Kind = platform::CInputEvent::Kind;
+        for (platform::CInputEvent& event : options.events) {
+            if (event.kind == Kind::DumpVars || event.kind == Kind::Screenshot)
                 event.text = MakeAbsolute(event.text);
         }
     }
     // The option's screenshot joins the script's events of its frame, after them.
-    for (CInputEvent& event : shots) {
+    for (platform::CInputEvent& event : shots) {
         auto at = std::upper_bound(options.events.begin(), options.events.end(), event.frame,
-                                   [](uint64_t frame, const CInputEvent& e) { return frame < e.frame; });
+                                   [](uint64_t frame, const platform::CInputEvent& e) { return frame < e.frame; });
         options.events.insert(at, std::move(event));
     }
     return false;
@@ -263,7 +264,7 @@ int RunGame(const std::shared_ptr<CDynamicVariables>& configuration, bool headle
     const CDynamicVariables& store = *configuration;
     platform::ClearWindowMessages();
     auto window = std::make_unique<CMainWindow>(configuration);
-    std::unique_ptr<CHeadlessRun> run;
+    std::unique_ptr<CHeadlessRun> host;
     int exitCode = 0;
     if (window->Create(platform::kCentre, platform::kCentre, store.GetInt("ini.Width"), store.GetInt("ini.Height"),
                        "Quorvel", "", WindowStyle(store), 0, nullptr)) {
@@ -276,12 +277,12 @@ int RunGame(const std::shared_ptr<CDynamicVariables>& configuration, bool headle
     } else {
         if (headless) {
             if (options.seeded) window->Engine()->SeedRandom(options.seed);
-            run = std::make_unique<CHeadlessRun>(options.events, options.frames);
-            CMainWindow* w = window.get();
-            window->SetFrameHook([&run, w](uint64_t frame) { return run->BeforeFrame(frame, *w); });
+            // The headless backend plays the input script as its events.
+            host = std::make_unique<CHeadlessRun>(*window);
+            platform::PlayInputScript(options.events, options.frames, *host);
         }
         window->Run();
-        if (run) run->Finish(*window);
+        if (host) platform::StopInputScript();
         if (!options.dumpVars.empty() && WriteVariableDump(*window->Engine(), options.dumpVars))
             std::fprintf(stderr, "quorvel: cannot write %s\n", options.dumpVars.c_str());
     }
