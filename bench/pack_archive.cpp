@@ -42,8 +42,8 @@ struct CGameFolder {
             names.push_back(MemberName(i));
             members.push_back(CPackWriter::FromBytes(names.back(), std::vector<uint8_t>(64 + i % 64, static_cast<uint8_t>(i))));
         }
-        std::FILE* out = std::fopen((path + "/root.pfs").c_str(), "wb");
-        if (!out || CPackWriter::Write(out, 9, members) || std::fclose(out) != 0) std::abort();
+        platform::CAtomicFileWriter out;
+        if (out.Open(path + "/root.pfs") || CPackWriter::Write(out, 9, members) || out.Commit()) std::abort();
         if (chdir(path.c_str()) != 0) std::abort();
         SetPackPath("root.pfs");
     }

@@ -44,7 +44,7 @@ BENCHMARK(PlainMiss);
 // Our miss, with the folder's listing kept from the last probe.
 void CachedMiss(benchmark::State& state) {
     std::string name = GameFolder() + "\\image\\missing.png";
-    for (auto _ : state) benchmark::DoNotOptimize(OpenForReading(name));
+    for (auto _ : state) benchmark::DoNotOptimize(OpenForReading(name).IsOpen());
 }
 BENCHMARK(CachedMiss);
 
@@ -53,7 +53,7 @@ void UncachedMiss(benchmark::State& state) {
     std::string name = GameFolder() + "\\image\\missing.png";
     for (auto _ : state) {
         CDirectoryCache::Instance().Clear();
-        benchmark::DoNotOptimize(OpenForReading(name));
+        benchmark::DoNotOptimize(OpenForReading(name).IsOpen());
     }
 }
 BENCHMARK(UncachedMiss);
@@ -62,9 +62,8 @@ BENCHMARK(UncachedMiss);
 void CaseFoldedHit(benchmark::State& state) {
     std::string name = GameFolder() + "\\IMAGE\\BG500.PNG";
     for (auto _ : state) {
-        std::FILE* file = OpenForReading(name);
-        if (file) std::fclose(file);
-        benchmark::DoNotOptimize(file);
+        CFileReader file = OpenForReading(name);
+        benchmark::DoNotOptimize(file.IsOpen());
     }
 }
 BENCHMARK(CaseFoldedHit);

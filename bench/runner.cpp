@@ -27,11 +27,12 @@ public:
         m_previous = platform::CurrentDirectory();
         platform::SelectBackend("headless");
         platform::SetCurrentDirectory(m_folder.string());
-        CDynamicVariables& store = CDynamicVariables::Instance();
+        auto configuration = std::make_shared<CDynamicVariables>();
+        CDynamicVariables& store = *configuration;
         store.SetString("ini.Boot", "main.iet");
         store.SetString("ini.Charset", "utf-8");
         store.SetString("GameDataPath", m_folder.string());
-        m_engine = std::make_unique<CQuorvel>();
+        m_engine = std::make_unique<CQuorvel>(configuration);
     }
     ~CBenchGame()
     {

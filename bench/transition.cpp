@@ -10,7 +10,6 @@
 
 #include "render/software_renderer.h"
 #include "fs/file.h"
-#include "layer/scene_change.h"
 #include "layer/stage.h"
 
 namespace {

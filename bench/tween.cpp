@@ -18,11 +18,11 @@ using namespace quorvel;
 
 constexpr int kTweens = 200;
 
-std::vector<std::shared_ptr<CQuorvelLayer>> MakeLayers(CSoftwareRenderer& renderer)
+std::vector<std::shared_ptr<CQuorvelLayer>> MakeLayers(CSoftwareRenderer& renderer, CScene& scene)
 {
     std::vector<std::shared_ptr<CQuorvelLayer>> layers;
     for (int i = 0; i < kTweens; ++i)
-        layers.push_back(std::make_shared<CQuorvelLayer>(CLayerSet::kImageWrapper, &renderer, renderer.createLayer()));
+        layers.push_back(std::make_shared<CQuorvelLayer>(CLayerSet::kImageWrapper, &scene, renderer.createLayer()));
     return layers;
 }
 
@@ -30,7 +30,8 @@ void Registry(benchmark::State& state)
 {
     CSoftwareRenderer renderer;
     renderer.initSize(64, 64);
-    auto layers = MakeLayers(renderer);
+    CScene scene(&renderer);
+    auto layers = MakeLayers(renderer, scene);
     CTweenRegistry registry;
     const LayerTweenProperty properties[] = {LayerTweenProperty::Left, LayerTweenProperty::Top,
                                              LayerTweenProperty::Alpha, LayerTweenProperty::XScale,
@@ -55,7 +56,8 @@ void BareSetters(benchmark::State& state)
 {
     CSoftwareRenderer renderer;
     renderer.initSize(64, 64);
-    auto layers = MakeLayers(renderer);
+    CScene scene(&renderer);
+    auto layers = MakeLayers(renderer, scene);
     uint32_t now = 1000;
     for (auto _ : state) {
         for (int i = 0; i < kTweens; ++i)

@@ -7,4 +7,13 @@ function(quorvel_core name folder)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  quorvel_forbid_os_calls(${name})
+endfunction()
+
+# quorvel_forbid_os_calls(TARGET): makes fopen, FILE, getenv, chdir, exit and
+# the other operating-system calls of src/base/forbidden.h compile errors in
+# the target's own sources. Every library and program but quorvel_platform
+# gets it; tests, benchmarks and fuzz targets may use the system freely.
+function(quorvel_forbid_os_calls target)
+  target_compile_options(${target} PRIVATE -include ${CMAKE_SOURCE_DIR}/src/base/forbidden.h)
 endfunction()

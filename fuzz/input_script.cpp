@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/headless_input_script.h"
+#include "platform/headless_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<quorvel::CInputEvent> events;
+    std::vector<quorvel::platform::CInputEvent> events;
     std::string error;
-    quorvel::ParseInputScript(std::string_view(reinterpret_cast<const char*>(data), size), events, error);
+    quorvel::platform::ParseInputScript(std::string_view(reinterpret_cast<const char*>(data), size), events, error);
     return 0;
 }

@@ -1,26 +1,9 @@
-// The process-wide configuration store.
+// The configuration store.
 #include "app/dynamic_variables.h"
 
 #include <cassert>
 
 namespace quorvel {
-
-namespace {
-std::unique_ptr<CDynamicVariables>& Slot()
-{
-    static std::unique_ptr<CDynamicVariables> instance;
-    return instance;
-}
-}  // namespace
-
-CDynamicVariables& CDynamicVariables::Instance()
-{
-    auto& slot = Slot();
-    if (!slot) slot = std::make_unique<CDynamicVariables>();
-    return *slot;
-}
-
-void CDynamicVariables::Release() { Slot().reset(); }
 
 void CDynamicVariables::SetInt(const std::string& key, int32_t value) { m_values[key] = value; }
 void CDynamicVariables::SetBool(const std::string& key, bool value) { m_values[key] = value; }

@@ -1,5 +1,6 @@
-// CDynamicVariables: the process-wide configuration store (system.ini keys,
-// the command line and the program, data and save paths).
+// CDynamicVariables: the configuration store of a game run (system.ini keys,
+// the command line and the program, data and save paths). The entry fills it
+// and hands it to the main window and the engine.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +15,6 @@ namespace quorvel {
 class CDynamicVariables {
 public:
     using StringMap = std::map<std::string, std::string>;
-
-    // The one store of the process, created on first use.
-    static CDynamicVariables& Instance();
-    // Destroys the store; the next Instance() starts an empty one. The entry
-    // calls this on its way out, after which no one may hold a reference.
-    static void Release();
 
     // Each setter replaces whatever was stored under the key, of any type.
     void SetInt(const std::string& key, int32_t value);

@@ -133,10 +133,7 @@ std::string ChooseSaveDirectory(const CDynamicVariables& store)
     const std::string dummy = saveFolder + "/dummy";
     platform::MakeDirectoriesFor(dummy);
     if (OpensAsPlainFile(dummy)) return saveFolder;
-    if (std::FILE* file = platform::OpenForWriting(dummy)) {
-        std::fclose(file);
-        platform::RemoveFile(dummy);
-    }
+    if (!platform::WriteFileAtomic(dummy, std::string_view())) platform::RemoveFile(dummy);
     return saveFolder;
 }
 
@@ -181,7 +178,7 @@ struct HeadlessOptions {
     bool seeded = false;
     uint32_t seed = 0;
     std::string dumpVars;
-    std::vector<CInputEvent> events;
+    std::vector<platform::CInputEvent> events;
 };
 
 bool ReadUnsigned(const std::string& text, uint64_t& value)
@@ -212,7 +209,7 @@ bool ReadHeadlessOptions(const StringMap& arguments, HeadlessOptions& options)
         options.seed = static_cast<uint32_t>(number);
     }
     if (const std::string* dump = value("dumpvars"); dump && !dump->empty()) options.dumpVars = MakeAbsolute(*dump);
-    std::vector<CInputEvent> shots;
+    std::vector<platform::CInputEvent> shots;
     if (const std::string* shot = value("screenshot")) {
         // FRAME:FILE, as the input script's "FRAME screenshot FILE".
         const size_t colon = shot->find(':');
@@ -221,37 +218,34 @@ bool ReadHeadlessOptions(const StringMap& arguments, HeadlessOptions& options)
             std::fprintf(stderr, "quorvel: -screenshot wants FRAME:FILE, not \"%s\"\n", shot->c_str());
             return true;
         }
-        CInputEvent event;
+        platform::CInputEvent event;
         event.frame = frame;
-        event.kind = CInputEvent::Kind::Screenshot;
+        event.kind = platform::CInputEvent::Kind::Screenshot;
         event.text = MakeAbsolute(shot->substr(colon + 1));
         shots.push_back(event);
     }
     if (const std::string* input = value("input"); input && !input->empty()) {
         const std::string path = MakeAbsolute(*input);
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file) {
+        std::string text;
+        if (platform::ReadWholeFile(path, text)) {
             std::fprintf(stderr, "quorvel: cannot read the input script %s\n", path.c_str());
             return true;
         }
-        std::string text;
-        char buffer[65536];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
-        std::fclose(file);
         std::string error;
         if (ParseInputScript(text, options.events, error)) {
             std::fprintf(stderr, "quorvel: %s: %s\n", path.c_str(), error.c_str());
             return true;
         }
-        for (CInputEvent& event : options.events) {
-            if (event.kind == CInputEvent::Kind::DumpVars || event.kind == CInputEvent::Kind::Screenshot)
+        using Kind = platform::CInputEvent::Kind;
+        for (platform::CInputEvent& event : options.events) {
+            if (event.kind == Kind::DumpVars || event.kind == Kind::Screenshot)
                 event.text = MakeAbsolute(event.text);
         }
     }
     // The option's screenshot joins the script's events of its frame, after them.
-    for (CInputEvent& event : shots) {
+    for (platform::CInputEvent& event : shots) {
         auto at = std::upper_bound(options.events.begin(), options.events.end(), event.frame,
-                                   [](uint64_t frame, const CInputEvent& e) { return frame < e.frame; });
+                                   [](uint64_t frame, const platform::CInputEvent& e) { return frame < e.frame; });
         options.events.insert(at, std::move(event));
     }
     return false;
@@ -265,11 +259,12 @@ uint32_t WindowStyle(const CDynamicVariables& store)
 
 // Creates the main window with the engine and runs the game to its end.
 // Answers the exit code.
-int RunGame(CDynamicVariables& store, bool headless, const HeadlessOptions& options)
+int RunGame(const std::shared_ptr<CDynamicVariables>& configuration, bool headless, const HeadlessOptions& options)
 {
+    const CDynamicVariables& store = *configuration;
     platform::ClearWindowMessages();
-    auto window = std::make_unique<CMainWindow>();
-    std::unique_ptr<CHeadlessRun> run;
+    auto window = std::make_unique<CMainWindow>(configuration);
+    std::unique_ptr<CHeadlessRun> host;
     int exitCode = 0;
     if (window->Create(platform::kCentre, platform::kCentre, store.GetInt("ini.Width"), store.GetInt("ini.Height"),
                        "Quorvel", "", WindowStyle(store), 0, nullptr)) {
@@ -282,23 +277,17 @@ int RunGame(CDynamicVariables& store, bool headless, const HeadlessOptions& opti
     } else {
         if (headless) {
             if (options.seeded) window->Engine()->SeedRandom(options.seed);
-            run = std::make_unique<CHeadlessRun>(options.events, options.frames);
-            CMainWindow* w = window.get();
-            window->SetFrameHook([&run, w](uint64_t frame) { return run->BeforeFrame(frame, *w); });
+            // The headless backend plays the input script as its events.
+            host = std::make_unique<CHeadlessRun>(*window);
+            platform::PlayInputScript(options.events, options.frames, *host);
         }
         window->Run();
-        if (run) run->Finish(*window);
+        if (host) platform::StopInputScript();
         if (!options.dumpVars.empty() && WriteVariableDump(*window->Engine(), options.dumpVars))
             std::fprintf(stderr, "quorvel: cannot write %s\n", options.dumpVars.c_str());
     }
     window.reset();
     platform::ClearWindowMessages();
-    return exitCode;
-}
-
-int Finish(int exitCode)
-{
-    CDynamicVariables::Release();
     return exitCode;
 }
 
@@ -318,7 +307,8 @@ int QuorvelMain(int argc, char* argv[])
         platform::SetVirtualTime(1000);
     }
 
-    CDynamicVariables& store = CDynamicVariables::Instance();
+    const auto configuration = std::make_shared<CDynamicVariables>();
+    CDynamicVariables& store = *configuration;
     store.SetStringMap("ApplicationArguments", arguments);
     const std::string applicationPath = platform::ExecutablePath();
     store.SetString("ApplicationPath", applicationPath);
@@ -326,7 +316,7 @@ int QuorvelMain(int argc, char* argv[])
     const std::string gameFolder = ChooseGameFolder(arguments, applicationPath);
     if (platform::SetCurrentDirectory(gameFolder)) {
         std::fprintf(stderr, "quorvel: the game folder %s does not exist or cannot be entered\n", gameFolder.c_str());
-        return Finish(1);
+        return 1;
     }
     store.SetString("GameDataPath", gameFolder);
 
@@ -337,10 +327,10 @@ int QuorvelMain(int argc, char* argv[])
     // make, and without "/s" the system wants the settings dialog, which is
     // only the title here.
     if (!info && store.GetBool("ini.ScreenSaver")) {
-        if (arguments.count("p") || arguments.count("P")) return Finish(0);
+        if (arguments.count("p") || arguments.count("P")) return 0;
         if (!arguments.count("s") && !arguments.count("S")) {
             platform::ShowMessageBox(store.GetString("ini.ScreenSaverTitle"), "", platform::MessageIcon::None);
-            return Finish(0);
+            return 0;
         }
     }
 
@@ -350,10 +340,10 @@ int QuorvelMain(int argc, char* argv[])
         const std::string report = InfoReport(store);
         const bool failed = std::fwrite(report.data(), 1, report.size(), stdout) != report.size() ||
                             std::fflush(stdout) != 0;
-        return Finish(failed ? 1 : 0);
+        return failed ? 1 : 0;
     }
 
-    return Finish(RunGame(store, headless, options));
+    return RunGame(configuration, headless, options);
 }
 
 }  // namespace quorvel

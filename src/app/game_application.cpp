@@ -13,7 +13,7 @@ namespace {
 // frames it updated and drew and how evenly the drawn frames came (the pacing
 // measurement of bench/window_pacing.sh).
 struct FrameStats {
-    bool on = std::getenv("QUORVEL_FRAME_STATS") != nullptr;
+    bool on = platform::EnvironmentVariable("QUORVEL_FRAME_STATS").has_value();
     uint64_t drawn = 0;
     uint32_t lastDrawn = 0;
     double sum = 0, sumSquares = 0;

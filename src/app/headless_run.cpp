@@ -1,9 +1,10 @@
-// The headless run's input and variable dump.
+// What a headless run's input script asks of the game: screenshots, the variable dump, dialog answers, pacing.
 #include "app/headless_run.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "app/dialog.h"
@@ -11,7 +12,7 @@
 #include "gfx/surface.h"
 #include "image/png.h"
 #include "layer/stage.h"
-#include "platform/input_state.h"
+#include "platform/platform.h"
 #include "vars/quorvel_variables.h"
 
 namespace quorvel {
@@ -33,15 +34,6 @@ std::string Escape(const std::string& value)
     return out;
 }
 
-// Key messages name the generic Shift, Ctrl and Alt, whichever side was pressed.
-int MessageKey(int vk)
-{
-    if (vk == 160 || vk == 161) return 16;
-    if (vk == 162 || vk == 163) return 17;
-    if (vk == 164 || vk == 165) return 18;
-    return vk;
-}
-
 }  // namespace
 
 bool WriteVariableDump(CQuorvel& engine, const std::string& path)
@@ -51,116 +43,58 @@ bool WriteVariableDump(CQuorvel& engine, const std::string& path)
     std::sort(lines.begin(), lines.end());
     std::string text;
     for (const auto& [name, value] : lines) text += name + "=" + Escape(value) + "\n";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return true;
-    const bool failed = std::fwrite(text.data(), 1, text.size(), file) != text.size();
-    return (std::fclose(file) != 0) || failed;
+    return platform::WriteFileAtomic(path, text, platform::NameMatch::Exact);
 }
 
 bool WriteScreenshot(CQuorvel& engine, const std::string& path)
 {
     CStage& stage = engine.Stage();
-    // The frame may not have been composed (nothing changed, or a dropped
-    // frame); composing it now gives the picture the player would see.
+    // The frame may not have been presented (nothing changed, or a dropped
+    // frame); composing and presenting it now gives the picture the player
+    // would see, and the headless window keeps it.
     stage.Compose();
+    stage.Renderer().present();
+    platform::FrameImage frame;
+    if (platform::HeadlessFrame(frame)) return true;
     CSurface picture;
-    stage.Renderer().capture(picture);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return true;
-    CPng::CStreamWriter writer(file);
-    const bool failed = stage.Png().encode(picture, writer, {});
-    return (std::fclose(file) != 0) || failed;
-}
-
-void CHeadlessRun::TakeScreenshots(CMainWindow& window)
-{
-    for (const std::string& path : m_screenshots) {
-        if (!window.Engine() || WriteScreenshot(*window.Engine(), path))
-            std::fprintf(stderr, "quorvel: cannot write %s\n", path.c_str());
+    if (picture.create(frame.width, frame.height, ISurface::PIXEL_32, 0)) return true;
+    picture.lock();
+    for (int32_t y = 0; y < frame.height; ++y) {
+        uint8_t* row = picture.getRow(y);
+        if (row) std::memcpy(row, frame.pixels + static_cast<ptrdiff_t>(frame.pitch) * y, static_cast<size_t>(frame.width) * 4);
     }
-    m_screenshots.clear();
+    picture.commitPixels();
+    picture.unlock();
+    CPng::CMemoryWriter buffer;
+    return stage.Png().encodeToMemory(picture, buffer) ||
+           platform::WriteFileAtomic(path, buffer.data.get(), buffer.used, platform::NameMatch::Exact);
 }
 
-void CHeadlessRun::Finish(CMainWindow& window) { TakeScreenshots(window); }
-
-bool CHeadlessRun::BeforeFrame(uint64_t frame, CMainWindow& window)
+uint32_t CHeadlessRun::UnpacedFramePeriod()
 {
-    TakeScreenshots(window);
-    if (m_frameLimit != 0 && frame >= m_frameLimit) return false;
-    // Unpaced frames (a skip) do not sleep, so the virtual clock would stand still.
-    if (frame > 0 && window.Fps().IsNoWait())
-        platform::AdvanceVirtualTime(static_cast<uint32_t>(std::floor(window.Fps().GetPeriod())));
-    while (m_next < m_events.size() && m_events[m_next].frame <= frame) Apply(m_events[m_next++], window);
-    AnswerDialog(window);
-    return true;
+    return m_window.Fps().IsNoWait() ? static_cast<uint32_t>(std::floor(m_window.Fps().GetPeriod())) : 0;
 }
 
-void CHeadlessRun::AnswerDialog(CMainWindow& window)
+bool CHeadlessRun::AnswerDialog(int answer, const std::string& text)
 {
-    if (m_dialogAnswers.empty() || !window.Engine()) return;
-    CDialog& dialog = window.Engine()->Dialog();
-    if (!dialog.IsOpen()) return;
-    const CInputEvent& answer = m_dialogAnswers.front();
+    if (!m_window.Engine()) return false;
+    CDialog& dialog = m_window.Engine()->Dialog();
+    if (!dialog.IsOpen()) return false;
     // Without a text the field keeps what it holds.
-    if (dialog.IsInput() && !answer.text.empty()) dialog.SetEditText(answer.text);
-    const int value = answer.x;
-    if (dialog.Answer(value)) m_dialogAnswers.pop_front();
+    if (dialog.IsInput() && !text.empty()) dialog.SetEditText(text);
+    return dialog.Answer(answer);
 }
 
-void CHeadlessRun::Apply(const CInputEvent& event, CMainWindow& window)
+void CHeadlessRun::DumpVariables(const std::string& path)
 {
-    namespace wm = platform::wm;
-    const platform::WindowHandle handle = window.GetHandle();
-    switch (event.kind) {
-        case CInputEvent::Kind::Down:
-        case CInputEvent::Kind::Up: {
-            const bool down = event.kind == CInputEvent::Kind::Down;
-            platform::SetKeyDown(event.x, down);
-            const int64_t point = platform::MakePointParam(m_cursorX, m_cursorY);
-            switch (event.x) {
-                case 1: platform::PostWindowMessage(handle, down ? wm::LButtonDown : wm::LButtonUp, 0, point); break;
-                case 2: platform::PostWindowMessage(handle, down ? wm::RButtonDown : wm::RButtonUp, 0, point); break;
-                case 4: platform::PostWindowMessage(handle, down ? wm::MButtonDown : wm::MButtonUp, 0, point); break;
-                case 5:
-                case 6: break;
-                default: {
-                    const int key = MessageKey(event.x);
-                    // With Alt held, or for F10, the keys go to the system menu.
-                    const bool system = platform::IsKeyDown(18) || key == 18 || key == 0x79;
-                    const uint32_t message =
-                        system ? (down ? wm::SysKeyDown : wm::SysKeyUp) : (down ? wm::KeyDown : wm::KeyUp);
-                    platform::PostWindowMessage(handle, message, static_cast<uint64_t>(key), down ? 1 : 0xC0000001);
-                }
-            }
-            break;
-        }
-        case CInputEvent::Kind::Move:
-            m_cursorX = event.x;
-            m_cursorY = event.y;
-            platform::PostMouseMove(event.x, event.y);
-            platform::PostWindowMessage(handle, wm::MouseMove, 0, platform::MakePointParam(event.x, event.y));
-            break;
-        case CInputEvent::Kind::Wheel:
-            platform::PostMouseWheel(event.x);
-            platform::PostWindowMessage(handle, wm::MouseWheel,
-                                        static_cast<uint64_t>(static_cast<uint16_t>(event.x)) << 16);
-            break;
-        case CInputEvent::Kind::Text: {
-            platform::WindowMessage text;
-            text.window = handle;
-            text.message = wm::TextInput;
-            text.text = event.text;
-            platform::PostWindowMessage(text);
-            break;
-        }
-        case CInputEvent::Kind::DumpVars:
-            if (window.Engine() && WriteVariableDump(*window.Engine(), event.text))
-                std::fprintf(stderr, "quorvel: cannot write %s\n", event.text.c_str());
-            break;
-        case CInputEvent::Kind::Quit: platform::PostWindowMessage(handle, wm::Close); break;
-        case CInputEvent::Kind::Dialog: m_dialogAnswers.push_back(event); break;
-        case CInputEvent::Kind::Screenshot: m_screenshots.push_back(event.text); break;
-    }
+    if (m_window.Engine() && WriteVariableDump(*m_window.Engine(), path))
+        std::fprintf(stderr, "quorvel: cannot write %s\n", path.c_str());
+}
+
+void CHeadlessRun::WriteScreenshot(const std::string& path)
+{
+    if (!m_window.Engine() || quorvel::WriteScreenshot(*m_window.Engine(), path))
+        std::fprintf(stderr, "quorvel: cannot write %s\n", path.c_str());
 }
 
 }  // namespace quorvel

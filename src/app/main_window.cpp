@@ -17,7 +17,6 @@ constexpr uint64_t kVkReturn = 0x0D, kVkMenu = 0x12, kVkF4 = 0x73, kVkF10 = 0x79
 
 CMainWindow::~CMainWindow()
 {
-    StopModalLoopThread();
     if (m_engine) m_engine->SetMainWindow(nullptr);
     m_engine.reset();
 }
@@ -26,11 +25,11 @@ bool CMainWindow::Create(int x, int y, int width, int height, const std::string&
                          uint32_t style, int showCommand, CWindow* parent)
 {
     if (CGameWindow::Create(x, y, width, height, className, title, style, showCommand, parent)) return true;
-    CDynamicVariables& store = CDynamicVariables::Instance();
+    CDynamicVariables& store = *m_configuration;
     SetFixedAspect(store.GetBool("ini.FixedAspectRatio"));
     m_screenSaver = store.GetBool("ini.ScreenSaver");
 
-    m_engine = std::make_shared<CQuorvel>(GetHandle());
+    m_engine = std::make_shared<CQuorvel>(m_configuration, GetHandle());
     m_engine->SetMainWindow(this);
     // Until the renderers exist the choice follows the setting alone.
     m_softwareRenderer = store.GetBool("ini.ForceSoftwareRender");
@@ -49,7 +48,6 @@ void CMainWindow::PostDestroy() { platform::PostWindowMessage(GetHandle(), platf
 
 void CMainWindow::Update()
 {
-    StopModalLoopThread();
     if (!m_engine) return;
     m_engine->Update(m_fps.GetFrameTime());
     if (m_engine->Status() == CCaret::STATUS_ENDED) PostDestroy();
@@ -134,7 +132,6 @@ bool CMainWindow::OnMessage(platform::WindowMessage& message, int64_t& result)
         case wm::Close:
             if (RequestWindowButton(kButtonClose)) return false;
             break;
-        case wm::NcLButtonDown: StartModalLoopThread(); break;
         case wm::KeyDown:
         case wm::LButtonDown:
         case wm::RButtonDown:
@@ -177,35 +174,9 @@ bool CMainWindow::OnMessage(platform::WindowMessage& message, int64_t& result)
         case wm::MouseWheel:
             if (m_screenSaver) PostDestroy();
             break;
-        case wm::EnterSizeMove: StartModalLoopThread(); break;
-        case wm::ExitSizeMove: StopModalLoopThread(); break;
         default: break;
     }
     return CGameWindow::OnMessage(message, result);
-}
-
-void CMainWindow::StartModalLoopThread()
-{
-    if (m_modalRunning.load() || !m_engine) return;
-    if (m_modalThread.joinable()) m_modalThread.join();
-    m_modalRunning.store(true);
-    m_modalThread = std::thread([this] { ModalLoop(); });
-}
-
-void CMainWindow::StopModalLoopThread()
-{
-    m_modalRunning.store(false);
-    if (m_modalThread.joinable()) m_modalThread.join();
-}
-
-void CMainWindow::ModalLoop()
-{
-    // Tweens, the stage and sound are kept moving here once they exist; the
-    // script and the input wait for the main thread.
-    while (m_modalRunning.load()) {
-        m_fps.Wait();
-        if (!m_fps.IsDrop()) Render();
-    }
 }
 
 }  // namespace quorvel

@@ -2,9 +2,7 @@
 // engine, runs the frame loop and answers the window's messages.
 #pragma once
 
-#include <atomic>
 #include <memory>
-#include <thread>
 
 #include "app/game_application.h"
 #include "app/game_window.h"
@@ -20,7 +18,11 @@ public:
 
     enum WindowButton { kButtonClose = 0, kButtonMaximize = 1, kButtonMinimize = 2 };
 
-    CMainWindow() = default;
+    // configuration: the store the entry filled; the engine shares it.
+    explicit CMainWindow(std::shared_ptr<CDynamicVariables> configuration)
+        : m_configuration(std::move(configuration))
+    {
+    }
     ~CMainWindow() override;
 
     // Makes the window, builds the engine and starts the boot script. True on
@@ -46,24 +48,17 @@ protected:
     void DispatchMessage(platform::WindowMessage& message) override;
 
 private:
-    // A window system that runs a modal loop while the window is moved or
-    // sized keeps the picture alive on this thread. SDL delivers frames to the
-    // main thread all the while, so on Linux it never starts.
-    void StartModalLoopThread();
-    void StopModalLoopThread();
-    void ModalLoop();
     void PostDestroy();
     // Before the window-button block runs: a hidden message layer, the
     // backlog, a transition or a dialog ends.
     void LeaveDisplayMode();
 
+    std::shared_ptr<CDynamicVariables> m_configuration;
     std::shared_ptr<CQuorvel> m_engine;
     bool m_softwareRenderer = false;
     bool m_screenSaver = false;
     bool m_firstMouseSeen = false;
     int m_firstMouseX = 0, m_firstMouseY = 0;
-    std::thread m_modalThread;
-    std::atomic<bool> m_modalRunning{false};
 };
 
 }  // namespace quorvel

@@ -5,7 +5,6 @@
 
 #include "render/software_renderer.h"
 #include "layer/layer.h"
-#include "layer/scene_change.h"
 #include "layer/stage.h"
 #include "layer/tween_layer.h"
 #include "text/font_renderer.h"
@@ -32,10 +31,11 @@ std::shared_ptr<CTextLayer> CQuorvel::MessageLayer(const std::string& name)
 {
     if (std::shared_ptr<CTextLayer> layer = FindMessageLayer(name)) return layer;
     auto layer = std::make_shared<CTextLayer>(std::make_shared<CFontRenderer>(*m_fonts), &m_stage->Renderer());
+    layer->setScene(&m_stage->Scene());
     layer->setCharset(m_scriptCharset == 2 ? CFontRenderer::kUtf8 : CFontRenderer::kShiftJis);
     layer->setProperty(m_messages.defaults);
     m_stage->MessageLayers()[name].object = layer;
-    NoteSceneChange();
+    m_stage->Scene().noteChange();
     return layer;
 }
 
@@ -69,7 +69,7 @@ void CQuorvel::StartMessageInTweens()
     const bool atOnce = IsSkipActive() || m_debugSkipActive;
     layer.showTweens(atOnce ? CMessageTables::CTweenList{} : m_messages.layers[m_currentMessageLayer].tweens[CMessageTables::kIn],
                      true);
-    NoteSceneChange();
+    m_stage->Scene().noteChange();
 }
 
 void CQuorvel::NewMessagePage()
@@ -90,7 +90,7 @@ void CQuorvel::NewMessagePage()
         layer.clearTextNow();
     else
         layer.clearText(tables.tweens[CMessageTables::kOut]);
-    NoteSceneChange();
+    m_stage->Scene().noteChange();
 }
 
 const CScriptBlock* CQuorvel::PeekNextBlock() const
@@ -127,6 +127,7 @@ void CQuorvel::ShowClickWaitGlyph()
     std::shared_ptr<ISurface> image = m_stage->Surfaces().load(glyph.file);
     if (!image) return;
     std::shared_ptr<ILayer> layer = m_stage->Renderer().createLayer();
+    layer->setScene(&m_stage->Scene());
     layer->setSurface(image);
     layer->setVisible(true);
     CMessageTables::CShownGlyph& shown = m_messages.glyph;
@@ -146,7 +147,7 @@ void CQuorvel::ShowClickWaitGlyph()
         layer->setVisible(!m_stage->MessageLayersHidden());
         m_stage->ExtraObjects()[kGlyphObjectName] = layer;
     }
-    NoteSceneChange();
+    m_stage->Scene().noteChange();
 }
 
 void CQuorvel::RemoveClickWaitGlyph()
@@ -160,7 +161,7 @@ void CQuorvel::RemoveClickWaitGlyph()
     }
     if (shown.image) m_stage->Surfaces().release(shown.image);
     shown = CMessageTables::CShownGlyph();
-    NoteSceneChange();
+    m_stage->Scene().noteChange();
 }
 
 // ---- what the runner asks --------------------------------------------------------
@@ -175,7 +176,7 @@ bool CQuorvel::MessageShowingText() const
 void CQuorvel::CompleteMessageText()
 {
     if (std::shared_ptr<CTextLayer> layer = FindMessageLayer(m_currentMessageLayer)) layer->finishTweens();
-    NoteSceneChange();
+    m_stage->Scene().noteChange();
 }
 
 bool CQuorvel::MessageTextEffectsRunning() const

@@ -54,9 +54,8 @@ const char* const kCopyright =
 
 namespace {
 
-std::unique_ptr<CStage> MakeStage(platform::WindowHandle window)
+std::unique_ptr<CStage> MakeStage(const CDynamicVariables& configuration, platform::WindowHandle window)
 {
-    CDynamicVariables& configuration = CDynamicVariables::Instance();
     CStage::CSettings settings;
     settings.gameWidth = configuration.GetInt("ini.Width");
     settings.gameHeight = configuration.GetInt("ini.Height");
@@ -69,16 +68,18 @@ std::unique_ptr<CStage> MakeStage(platform::WindowHandle window)
 
 }  // namespace
 
-CQuorvel::CQuorvel(platform::WindowHandle window)
-    // The input keeps a reference to the key configuration, which is made
-    // after it and asked only once the engine runs.
+CQuorvel::CQuorvel(std::shared_ptr<CDynamicVariables> configuration, platform::WindowHandle window)
     : m_fonts(std::make_unique<CFontCache>()),
+      m_configuration(configuration ? std::move(configuration) : std::make_shared<CDynamicVariables>()),
+      // The input keeps a reference to the key configuration, which is made
+      // after it and asked only once the engine runs.
       m_input(std::make_unique<CQuorvelInput>(m_keyConfig, [this] { return m_frameTime; })),
-      m_stage(MakeStage(window)),
+      m_stage(MakeStage(*m_configuration, window)),
       m_variables(std::make_unique<CQuorvelVariables>()),
       m_random(static_cast<uint32_t>(std::time(nullptr))),
       m_dialog(std::make_unique<CDialog>(*m_fonts))
 {
+    m_keyConfig.setInput(DeviceInput());
     RegisterTags();
     m_variables->registerQuoteChar('\'');
     m_stage->Events().setSink(
@@ -99,13 +100,23 @@ void CQuorvel::OnWindowResized()
 CQuorvel::~CQuorvel()
 {
     // The tweens still running act on this engine's layers and script.
-    CTweenRegistry::Instance().clear();
+    m_stage->Scene().tweens().clear();
     m_scripts.clear();
     m_runningScript.reset();
     for (auto& [name, library] : m_nativeLibraries) platform::FreeLibrary(library);
 }
 
-void CQuorvel::ResetKeyConfig() { m_keyConfig = CQuorvelKeyConfig(); }
+void CQuorvel::ResetKeyConfig()
+{
+    m_keyConfig = CQuorvelKeyConfig();
+    m_keyConfig.setInput(DeviceInput());
+}
+
+void CQuorvel::SetInput(std::unique_ptr<IInput> input)
+{
+    m_input = std::move(input);
+    m_keyConfig.setInput(DeviceInput());
+}
 
 CQuorvelInput* CQuorvel::DeviceInput() { return dynamic_cast<CQuorvelInput*>(m_input.get()); }
 
@@ -113,7 +124,7 @@ CQuorvelInput* CQuorvel::DeviceInput() { return dynamic_cast<CQuorvelInput*>(m_i
 
 bool CQuorvel::Start(bool reset)
 {
-    CDynamicVariables& configuration = CDynamicVariables::Instance();
+    CDynamicVariables& configuration = *m_configuration;
 
     // 1. The boot script and the script character set.
     const std::string boot = configuration.GetString("ini.Boot");
@@ -123,7 +134,7 @@ bool CQuorvel::Start(bool reset)
     m_scriptCharset = charset == "utf-8" ? 2 : 0;
     m_variables->setCharset(m_scriptCharset == 2 ? quorvel::ScriptCharset::Utf8 : quorvel::ScriptCharset::ShiftJis);
     m_loader.SetCharRule(m_scriptCharset == 2 ? CScriptParser::CharRule::Utf8 : CScriptParser::CharRule::ShiftJis);
-    CLayerSet::setUtf8Paths(m_scriptCharset == 2);
+    m_stage->Scene().setUtf8Paths(m_scriptCharset == 2);
 
     // 2. Player modes: auto mode stops and must be allowed again; command and
     // control skip keep their state.
@@ -208,7 +219,7 @@ bool CQuorvel::Start(bool reset)
 
 void CQuorvel::SetStartupVariables()
 {
-    CDynamicVariables& configuration = CDynamicVariables::Instance();
+    CDynamicVariables& configuration = *m_configuration;
     CQuorvelVariables& v = *m_variables;
     v.setInt("s.engineversion", 2217);
     v.setInt("s.minimumsupportversion", 1103);
@@ -236,7 +247,7 @@ void CQuorvel::Update(uint32_t frameTime)
     m_usedRoles.clear();
     m_usedPushHandlers.clear();
 
-    CTweenRegistry::Instance().update(frameTime);
+    m_stage->Scene().tweens().update(frameTime);
 
     // The modal dialog keeps key presses from the game; they are not replayed.
     if (m_caret.m_status != CCaret::STATUS_DIALOG) m_input->Update(frameTime);

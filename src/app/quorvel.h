@@ -36,6 +36,7 @@
 namespace quorvel {
 
 class CDialog;
+class CDynamicVariables;
 class CFontCache;
 class CStage;
 class CMainWindow;
@@ -114,9 +115,10 @@ public:
     };
 
     // Builds the engine in its construction order and registers the tags.
+    // configuration: the store the entry filled (nullptr: an empty one).
     // window: the game window the stage draws into; 0 draws into a frame of
     // the game size that is never shown (tests, tools).
-    explicit CQuorvel(platform::WindowHandle window = 0);
+    explicit CQuorvel(std::shared_ptr<CDynamicVariables> configuration = nullptr, platform::WindowHandle window = 0);
     ~CQuorvel();
     CQuorvel(const CQuorvel&) = delete;
     CQuorvel& operator=(const CQuorvel&) = delete;
@@ -270,6 +272,8 @@ public:
     // ---- owned objects ------------------------------------------------------
 
     CQuorvelVariables& Variables() { return *m_variables; }
+    // The configuration: system.ini keys, the command line, the paths.
+    CDynamicVariables& Configuration() { return *m_configuration; }
     // 0 Shift_JIS, 2 UTF-8 (from ini.Charset at the start).
     int32_t ScriptCharset() const { return m_scriptCharset; }
 
@@ -289,7 +293,8 @@ public:
 
     IInput& Input() { return *m_input; }
     // Replaces the input (the input subsystem, or a test's own).
-    void SetInput(std::unique_ptr<IInput> input) { m_input = std::move(input); }
+    // The key configuration asks the device input, when it is the one.
+    void SetInput(std::unique_ptr<IInput> input);
     // The simulated input, or nullptr when another input is installed.
     CSimulatedInput* SimulatedInput() { return dynamic_cast<CSimulatedInput*>(m_input.get()); }
 
@@ -438,6 +443,7 @@ private:
     // The fonts and glyph images of this engine's text: made first and gone
     // last, after every layer and the dialog that draw with them.
     std::unique_ptr<CFontCache> m_fonts;
+    std::shared_ptr<CDynamicVariables> m_configuration;
     std::unique_ptr<IInput> m_input;                                   // 1
     std::unique_ptr<CStage> m_stage;                                   // 3
     std::unordered_map<std::string, TagHandler> m_tags;                // 4

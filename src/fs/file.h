@@ -3,9 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
+
+#include "platform/platform.h"
 
 namespace quorvel {
 
@@ -33,13 +34,13 @@ public:
     virtual int Close();
     virtual const std::string& GetPath() const { return m_path; }
 
-    bool IsOpen() const { return m_stream != nullptr; }
+    bool IsOpen() const { return m_stream.IsOpen(); }
 
     // Reads the whole rest of the file. True on failure (closed or a short read).
     bool ReadAll(std::string& out);
 
 protected:
-    std::FILE* m_stream = nullptr;
+    platform::CFileReader m_stream;
     std::string m_path;
 };
 

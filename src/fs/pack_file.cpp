@@ -159,7 +159,7 @@ void CPackFile::CopyStateTo(CPackFile& clone) const
     // The clone reads through a handle of its own on the same file.
     const std::string& file = m_archive ? m_member.path : m_path;
     if (clone.CFile::Open(file)) return;
-    if (std::fseek(clone.m_stream, static_cast<long>(m_position), SEEK_SET) != 0) {
+    if (clone.m_stream.Seek(m_position, 0)) {
         clone.CFile::Close();
         return;
     }
@@ -255,11 +255,11 @@ size_t CPackFile::Read(void* buffer, size_t length)
     if (position < 0 || position > m_member.size) return 0;
     uint64_t left = static_cast<uint64_t>(m_member.size - position);
     size_t wanted = length < left ? length : static_cast<size_t>(left);
-    size_t got = wanted ? std::fread(buffer, 1, wanted, m_stream) : 0;
+    size_t got = wanted ? m_stream.Read(buffer, wanted) : 0;
     if (got < wanted) {
         // A member that runs past the end of its file reads what is there; an
         // error may have moved the stream, so ask it where it is.
-        long now = std::ftell(m_stream);
+        const int64_t now = m_stream.Tell();
         m_position = now >= 0 ? now : m_position + static_cast<int64_t>(got);
     } else {
         m_position += static_cast<int64_t>(got);
@@ -287,7 +287,7 @@ int CPackFile::Seek(int64_t offset, int origin)
     default: return -1;
     }
     if (overflow || target < 0) return -1;
-    if (std::fseek(m_stream, static_cast<long>(target), SEEK_SET) != 0) return -1;
+    if (m_stream.Seek(target, 0)) return -1;
     m_position = target;
     return 0;
 }

@@ -24,9 +24,9 @@ void StoreU32(uint8_t* p, uint32_t value)
     p[3] = static_cast<uint8_t>(value >> 24);
 }
 
-bool WriteBytes(std::FILE* out, const void* data, size_t size)
+bool WriteBytes(platform::CAtomicFileWriter& out, const void* data, size_t size)
 {
-    return size && std::fwrite(data, 1, size, out) != size;
+    return size && out.Write(data, size);
 }
 
 // Offsets of the members laid out one after another from dataStart. True when
@@ -71,7 +71,7 @@ std::vector<uint8_t> BuildIndex(int version, const std::vector<CPackWriter::Memb
 }
 
 // Streams the members' bytes, scrambled with key when one is given.
-bool WriteMembers(std::FILE* out, const std::vector<CPackWriter::Member>& members, const PackKey* key)
+bool WriteMembers(platform::CAtomicFileWriter& out, const std::vector<CPackWriter::Member>& members, const PackKey* key)
 {
     std::vector<uint8_t> bytes;
     for (const auto& member : members) {
@@ -84,7 +84,7 @@ bool WriteMembers(std::FILE* out, const std::vector<CPackWriter::Member>& member
     return false;
 }
 
-bool WriteVersion0(std::FILE* out, int64_t base, const std::vector<CPackWriter::Member>& members)
+bool WriteVersion0(platform::CAtomicFileWriter& out, int64_t base, const std::vector<CPackWriter::Member>& members)
 {
     constexpr size_t kRecordBytes = 268;
     for (const auto& member : members) {
@@ -113,7 +113,7 @@ bool WriteVersion0(std::FILE* out, int64_t base, const std::vector<CPackWriter::
     return WriteMembers(out, members, nullptr);
 }
 
-bool WriteIndexed(std::FILE* out, int version, int64_t base, const std::vector<CPackWriter::Member>& members)
+bool WriteIndexed(platform::CAtomicFileWriter& out, int version, int64_t base, const std::vector<CPackWriter::Member>& members)
 {
     // Offsets are absolute and fixed-width, so an index built with placeholder
     // offsets has the final size; the real one is then built around it.
@@ -140,14 +140,11 @@ bool WriteIndexed(std::FILE* out, int version, int64_t base, const std::vector<C
 
 }  // namespace
 
-bool CPackWriter::Write(std::FILE* out, int version, const std::vector<Member>& members)
+bool CPackWriter::Write(platform::CAtomicFileWriter& out, int version, const std::vector<Member>& members)
 {
-    if (!out || version < 0 || version > kNewestVersion) return true;
-    if (std::fseek(out, 0, SEEK_END) != 0) return true;
-    long base = std::ftell(out);
-    if (base < 0) return true;
-    bool failed = version == 0 ? WriteVersion0(out, base, members) : WriteIndexed(out, version, base, members);
-    return failed || std::fflush(out) != 0;
+    if (!out.IsOpen() || version < 0 || version > kNewestVersion) return true;
+    const int64_t base = out.Size();
+    return version == 0 ? WriteVersion0(out, base, members) : WriteIndexed(out, version, base, members);
 }
 
 CPackWriter::Member CPackWriter::FromBytes(std::string name, std::vector<uint8_t> bytes)

@@ -6,6 +6,10 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
 
 // The SIMD families pass wide vectors only between inlined helpers of one
 // family, so the calling-convention notes about them do not matter here.
@@ -336,8 +340,8 @@ struct Tables {
         Fill<Avx2Maker>(avx2);
         __builtin_cpu_init();
         hasAvx2 = __builtin_cpu_supports("avx2");
-        const char* off = std::getenv("QUORVEL_NO_SIMD");
-        const bool simdOff = off && *off && std::strcmp(off, "0") != 0;
+        const std::optional<std::string> off = platform::EnvironmentVariable("QUORVEL_NO_SIMD");
+        const bool simdOff = off && !off->empty() && *off != "0";
         if (!simdOff) active = hasAvx2 ? Path::kAvx2 : Path::kSse2;
 #endif
     }

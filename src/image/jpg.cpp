@@ -9,6 +9,10 @@
 #include <initializer_list>
 #include <new>
 
+// libjpeg's header declares its stdio source and destination over FILE*;
+// this file decodes from memory and never opens a stream.
+#define QUORVEL_FORBIDDEN_ALLOW_FILE
+#include "base/forbidden.h"
 #include <jpeglib.h>
 
 #include "fs/file.h"

@@ -3,6 +3,10 @@
 // and everything that outlives an error sits in a job record of the caller.
 #include "image/png.h"
 
+// libpng's header declares png_init_io over a FILE*; this file reads and
+// writes through CFile and memory and never opens a stream.
+#define QUORVEL_FORBIDDEN_ALLOW_FILE
+#include "base/forbidden.h"
 #include <png.h>
 
 #include <csetjmp>
@@ -223,11 +227,6 @@ bool CPng::CMemoryWriter::write(const uint8_t* bytes, size_t length)
     std::memcpy(data.get() + used, bytes, length);
     used += length;
     return false;
-}
-
-bool CPng::CStreamWriter::write(const uint8_t* bytes, size_t length)
-{
-    return !m_stream || std::fwrite(bytes, 1, length, m_stream) != length;
 }
 
 void CPng::getExtensions(std::vector<std::string>& extensions) const

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,16 +41,6 @@ public:
     private:
         struct CountOnly {};
         explicit CMemoryWriter(CountOnly) {}
-    };
-
-    // Appends to a stream the caller opened (and closes).
-    class CStreamWriter : public IWriter {
-    public:
-        explicit CStreamWriter(std::FILE* stream) : m_stream(stream) {}
-        bool write(const uint8_t* bytes, size_t length) override;
-
-    private:
-        std::FILE* m_stream;
     };
 
     using TextMap = std::map<std::string, std::string>;

@@ -5,22 +5,6 @@
 
 namespace quorvel {
 
-namespace {
-CInputBase* g_current = nullptr;
-}  // namespace
-
-CInputBase::CInputBase()
-{
-    if (g_current == nullptr) g_current = this;
-}
-
-CInputBase::~CInputBase()
-{
-    if (g_current == this) g_current = nullptr;
-}
-
-CInputBase* CInputBase::Current() { return g_current; }
-
 void AdvanceKeyState(int32_t& state, int32_t& pushTime, bool down, uint32_t now, int32_t repeatDelay)
 {
     if (down) {

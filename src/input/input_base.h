@@ -30,14 +30,10 @@ public:
     // The key states.
     enum State : int32_t { Idle = 0, DownEdge = 1, Held = 2, Repeating = 3, UpEdge = 4 };
 
-    CInputBase();
-    virtual ~CInputBase();
+    CInputBase() = default;
+    virtual ~CInputBase() = default;
     CInputBase(const CInputBase&) = delete;
     CInputBase& operator=(const CInputBase&) = delete;
-
-    // The first input constructed in the process, until it is destroyed;
-    // nullptr when there is none.
-    static CInputBase* Current();
 
     // Advances every key for a new frame at now (ms). Here only the queued
     // simulated states move.

@@ -35,7 +35,7 @@ bool CKeyConfig::hasWheelDown(int role) const
 template <class Ask>
 bool CKeyConfig::AnyKey(int role, Ask ask)
 {
-    CInputBase* input = Input();
+    CInputBase* input = m_input;
     if (input == nullptr) return false;
     if (hasWheelUp(role) && ask(*input, keys::kWheelUp)) return true;
     if (hasWheelDown(role) && ask(*input, keys::kWheelDown)) return true;
@@ -59,7 +59,7 @@ bool CKeyConfig::isRoleDecide(int role)
 bool CKeyConfig::isRoleTriggered(int role)
 {
     auto it = m_keySets.find(role);
-    CInputBase* input = Input();
+    CInputBase* input = m_input;
     if (input != nullptr && it != m_keySets.end() && it->second.count(keys::kReturn) != 0 &&
         input->isDown(keys::kAlt) && input->isDecide(keys::kReturn))
         return false;

@@ -10,9 +10,7 @@ namespace quorvel {
 
 class CKeyConfig {
 public:
-    // input: the input to ask; nullptr asks whichever input is the process's
-    // current one when a question comes, so the configuration never outlives
-    // the input it asks.
+    // input: the input to ask; with none every role reads up.
     explicit CKeyConfig(CInputBase* input = nullptr) : m_input(input) {}
     virtual ~CKeyConfig() = default;
 
@@ -20,6 +18,10 @@ public:
     void addKey(int role, int key);
     // Empties the role's key set and clears both of its wheel flags.
     void clearRole(int role);
+
+    // The input must outlive the configuration, or be replaced first.
+    void setInput(CInputBase* input) { m_input = input; }
+    CInputBase* input() const { return m_input; }
 
     bool isRoleDown(int role);
     bool isRoleDecide(int role);
@@ -32,7 +34,6 @@ public:
     bool hasWheelDown(int role) const;
 
 private:
-    CInputBase* Input() const { return m_input != nullptr ? m_input : CInputBase::Current(); }
     // Whether the role holds a key (or wheel notch) for which ask answers true.
     template <class Ask>
     bool AnyKey(int role, Ask ask);

@@ -2,7 +2,6 @@
 // flags; the traversal recomputes the world matrix only when the node or its
 // parent moved, and hands the hooks the accumulated opacity.
 #include "layer/display_object.h"
-#include "layer/scene_change.h"
 
 #include <cmath>
 
@@ -29,6 +28,7 @@ std::shared_ptr<IDisplayObject> CDisplayObject::clone(bool withProperties) const
 {
     auto copy = std::make_shared<CDisplayObject>();
     if (withProperties) copy->copyPropertiesFrom(*this);
+    copy->m_scene = m_scene;
     return copy;
 }
 
@@ -67,7 +67,7 @@ void CDisplayObject::setX(float value)
     if (value == m_x) return;
     m_x = value;
     m_dirtyFlags |= kDirtyMatrix;
-    NoteSceneChange();
+    noteSceneChange();
 }
 
 void CDisplayObject::setY(float value)
@@ -75,7 +75,7 @@ void CDisplayObject::setY(float value)
     if (value == m_y) return;
     m_y = value;
     m_dirtyFlags |= kDirtyMatrix;
-    NoteSceneChange();
+    noteSceneChange();
 }
 
 void CDisplayObject::setAnchorX(float value)
@@ -83,7 +83,7 @@ void CDisplayObject::setAnchorX(float value)
     if (value == m_anchorX) return;
     m_anchorX = value;
     m_dirtyFlags |= kDirtyMatrix;
-    NoteSceneChange();
+    noteSceneChange();
 }
 
 void CDisplayObject::setAnchorY(float value)
@@ -91,7 +91,7 @@ void CDisplayObject::setAnchorY(float value)
     if (value == m_anchorY) return;
     m_anchorY = value;
     m_dirtyFlags |= kDirtyMatrix;
-    NoteSceneChange();
+    noteSceneChange();
 }
 
 void CDisplayObject::setXScale(float value)
@@ -99,7 +99,7 @@ void CDisplayObject::setXScale(float value)
     if (value == m_xScale) return;
     m_xScale = value;
     m_dirtyFlags |= kDirtyMatrix | kDirtyAppearance;
-    NoteSceneChange();
+    noteSceneChange();
 }
 
 void CDisplayObject::setYScale(float value)
@@ -107,7 +107,7 @@ void CDisplayObject::setYScale(float value)
     if (value == m_yScale) return;
     m_yScale = value;
     m_dirtyFlags |= kDirtyMatrix | kDirtyAppearance;
-    NoteSceneChange();
+    noteSceneChange();
 }
 
 void CDisplayObject::setRotate(float degrees)
@@ -116,7 +116,7 @@ void CDisplayObject::setRotate(float degrees)
     if (value == m_rotate) return;
     m_rotate = value;
     m_dirtyFlags |= kDirtyMatrix | kDirtyAppearance;
-    NoteSceneChange();
+    noteSceneChange();
 }
 
 void CDisplayObject::setReverseX(bool value)
@@ -124,7 +124,7 @@ void CDisplayObject::setReverseX(bool value)
     if (value == m_reverseX) return;
     m_reverseX = value;
     m_dirtyFlags |= kDirtyMatrix | kDirtyAppearance;
-    NoteSceneChange();
+    noteSceneChange();
 }
 
 void CDisplayObject::setReverseY(bool value)
@@ -132,7 +132,7 @@ void CDisplayObject::setReverseY(bool value)
     if (value == m_reverseY) return;
     m_reverseY = value;
     m_dirtyFlags |= kDirtyMatrix | kDirtyAppearance;
-    NoteSceneChange();
+    noteSceneChange();
 }
 
 void CDisplayObject::setClip(const CRectF& clip)
@@ -142,7 +142,7 @@ void CDisplayObject::setClip(const CRectF& clip)
         return;
     m_clip = clip;
     m_dirtyFlags |= kDirtyAppearance;
-    NoteSceneChange();
+    noteSceneChange();
 }
 
 void CDisplayObject::setLayerMode(int32_t mode)
@@ -150,7 +150,7 @@ void CDisplayObject::setLayerMode(int32_t mode)
     if (mode == m_layerMode) return;
     m_layerMode = mode;
     if (mode == 3) m_dirtyFlags |= kDirtyColorKey;
-    NoteSceneChange();
+    noteSceneChange();
 }
 
 void CDisplayObject::applyLocalTransform(CMatrix2D& m) const

@@ -10,7 +10,7 @@
 
 #include "base/matrix_2d.h"
 #include "base/rect.h"
-#include "layer/scene_change.h"
+#include "layer/scene.h"
 
 namespace quorvel {
 
@@ -59,6 +59,10 @@ public:
     virtual void setLayerMode(int32_t mode) = 0;
     virtual void setVisible(bool value) = 0;
     virtual void addDirtyFlags(int32_t mask) = 0;
+    // The scene the object is drawn in (nullptr: none yet); a container
+    // passes it on to everything it holds.
+    virtual CScene* getScene() const = 0;
+    virtual void setScene(CScene* scene) = 0;
     // Appends the node's outline mapped through m (and through its own local
     // transform unless matrixIncludesSelf). Nothing for a node of no size.
     virtual void getBounds(std::vector<CPolygon>& polygons, const CMatrix2D& m, bool matrixIncludesSelf) const = 0;
@@ -95,7 +99,7 @@ public:
     {
         if (value == m_alpha) return;
         m_alpha = value;
-        NoteSceneChange();
+        noteSceneChange();
     }
     void setAnchorX(float value) override;
     void setAnchorY(float value) override;
@@ -110,13 +114,15 @@ public:
     {
         if (value == m_visible) return;
         m_visible = value;
-        NoteSceneChange();
+        noteSceneChange();
     }
     void addDirtyFlags(int32_t mask) override
     {
         m_dirtyFlags |= mask;
-        NoteSceneChange();
+        noteSceneChange();
     }
+    CScene* getScene() const override { return m_scene; }
+    void setScene(CScene* scene) override { m_scene = scene; }
     void getBounds(std::vector<CPolygon>& polygons, const CMatrix2D& m, bool matrixIncludesSelf) const override;
 
     virtual void applyLocalTransform(CMatrix2D& matrix) const;
@@ -130,8 +136,13 @@ public:
 
 protected:
     // Copies every field of the table (matrices and dirty flags included);
-    // the clone of a subclass calls it with withProperties.
+    // the clone of a subclass calls it with withProperties. The scene is not
+    // a property: a clone takes its original's scene either way.
     void copyPropertiesFrom(const CDisplayObject& other);
+    void noteSceneChange()
+    {
+        if (m_scene) m_scene->noteChange();
+    }
 
     float m_x = 0;
     float m_y = 0;
@@ -149,6 +160,7 @@ protected:
     int32_t m_dirtyFlags = 3;
     CMatrix2D m_worldMatrix;
     CMatrix2D m_parentMatrix;
+    CScene* m_scene = nullptr;
 };
 
 }  // namespace quorvel

@@ -13,6 +13,7 @@
 #include "layer/layer.h"
 #include "base/matrix_2d.h"
 #include "base/rect.h"
+#include "layer/scene.h"
 #include "script/script_block.h"
 
 namespace quorvel {
@@ -67,20 +68,21 @@ public:
     // group: 0 click, 1 rollover, otherwise the kind; the tag is a copy.
     using Sink = std::function<void(const CScriptBlock& tag, int group, bool penetrate)>;
 
-    // Makes a context current for its lifetime; scopes nest.
+    // Makes a context the scene's current one for its lifetime; scopes nest.
     class CScope {
     public:
-        explicit CScope(CLayerEventContext& context) : m_previous(s_current) { s_current = &context; }
-        ~CScope() { s_current = m_previous; }
+        CScope(CScene& scene, CLayerEventContext& context) : m_scene(scene), m_previous(scene.eventContext())
+        {
+            scene.setEventContext(&context);
+        }
+        ~CScope() { m_scene.setEventContext(m_previous); }
         CScope(const CScope&) = delete;
         CScope& operator=(const CScope&) = delete;
 
     private:
+        CScene& m_scene;
         CLayerEventContext* m_previous;
     };
-
-    // The context of the pass that is running; nullptr outside one.
-    static CLayerEventContext* Current() { return s_current; }
 
     void setSink(Sink sink) { m_sink = std::move(sink); }
     void setPointer(const CPointerState& pointer) { m_pointer = pointer; }
@@ -95,8 +97,6 @@ public:
     void fire(int kind, const CScriptBlock& tag) const;
 
 private:
-    static inline CLayerEventContext* s_current = nullptr;
-
     Sink m_sink;
     CPointerState m_pointer;
     CMatrix2D m_gameMatrix;

@@ -1,7 +1,6 @@
 // CLayerSet: named children ordered for drawing, front and back pages with
 // copy-on-first-change, commit, and the offscreen composition of a group.
 #include "layer/layer_set.h"
-#include "layer/scene_change.h"
 
 #include <cassert>
 #include <cmath>
@@ -71,13 +70,11 @@ int CLayerSet::compareNames(std::string_view a, std::string_view b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-bool CLayerSet::s_utf8Paths = false;
-
-bool CLayerSet::splitPath(std::string_view path, std::string& head, std::string& rest)
+bool CLayerSet::splitPath(std::string_view path, std::string& head, std::string& rest, bool utf8)
 {
     for (size_t i = 0; i < path.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(path[i]);
-        if (!s_utf8Paths && IsShiftJisLead(c) && i + 1 < path.size()) {
+        if (!utf8 && IsShiftJisLead(c) && i + 1 < path.size()) {
             ++i;  // the trail byte may be 0x2E and is not a dot
             continue;
         }
@@ -132,6 +129,7 @@ std::shared_ptr<IDisplayObject> CLayerSet::CPropertyHolder::clone(bool withPrope
 {
     auto copy = std::make_shared<CPropertyHolder>(m_owner);
     if (withProperties) copy->copyPropertiesFrom(*this);
+    copy->m_scene = m_scene;
     return copy;
 }
 
@@ -147,8 +145,8 @@ void CLayerSet::CPropertyHolder::onDraw(const CMatrix2D& worldMatrix, float alph
 
 // ---- the set ----
 
-CLayerSet::CLayerSet(int32_t kind, IGraphicsRenderer* renderer, std::shared_ptr<IDisplayObject> object)
-    : m_kind(kind), m_renderer(renderer)
+CLayerSet::CLayerSet(int32_t kind, CScene* scene, std::shared_ptr<IDisplayObject> object)
+    : m_kind(kind), m_scene(scene)
 {
     if (kind == kGroup) {
         m_objects[0] = std::make_shared<CPropertyHolder>(this);
@@ -157,13 +155,23 @@ CLayerSet::CLayerSet(int32_t kind, IGraphicsRenderer* renderer, std::shared_ptr<
         assert((kind != kImageWrapper || dynamic_cast<ILayer*>(object.get())) && "an image wrapper wraps an image layer");
         m_objects[0] = object ? std::move(object) : std::make_shared<CDisplayObject>();
     }
+    m_objects[0]->setScene(scene);
+}
+
+void CLayerSet::setScene(CScene* scene)
+{
+    m_scene = scene;
+    for (const auto& object : m_objects)
+        if (object) object->setScene(scene);
+    for (const CChildMap& children : m_children)
+        for (const auto& [name, child] : children) child->setScene(scene);
 }
 
 CLayerSet::~CLayerSet() = default;
 
 std::shared_ptr<CLayerSet> CLayerSet::newSet(int32_t kind, std::shared_ptr<IDisplayObject> object) const
 {
-    return std::make_shared<CLayerSet>(kind, m_renderer, std::move(object));
+    return std::make_shared<CLayerSet>(kind, m_scene, std::move(object));
 }
 
 std::shared_ptr<IDisplayObject> CLayerSet::clone(bool withProperties) const
@@ -246,7 +254,7 @@ void CLayerSet::composeOffscreen(const CMatrix2D& matrix, float alpha, Page page
     if (page == kBack && m_offscreen[kBack] == m_offscreen[kFront]) {
         // The back page gets its own image the first time it is drawn, so a
         // transition can show both pages at once.
-        auto own = m_renderer->createLayer();
+        auto own = getRenderer()->createLayer();
         if (!own) return;
         m_offscreen[kBack] = std::move(own);
         m_offscreenDrawn[kBack] = false;
@@ -284,7 +292,7 @@ void CLayerSet::composeOffscreen(const CMatrix2D& matrix, float alpha, Page page
         }
         std::shared_ptr<ISurface> surface = offscreen.getSurface();
         if (!surface || surface->getWidth() != width || surface->getHeight() != height) {
-            surface = m_renderer->createSurface();
+            surface = getRenderer()->createSurface();
             if (!surface) return;
             if (surface->create(width, height, ISurface::PIXEL_32_ALPHA, ISurface::kRenderTarget) &&
                 surface->create(width, height, ISurface::PIXEL_32_ALPHA, 0))
@@ -292,10 +300,10 @@ void CLayerSet::composeOffscreen(const CMatrix2D& matrix, float alpha, Page page
             offscreen.setSurface(surface);
             if (m_offscreenMask) offscreen.setMask(m_offscreenMask);
         }
-        const std::shared_ptr<ISurface> savedTarget = m_renderer->getRenderTarget();
-        const int32_t savedMode = m_renderer->getDrawMode();
-        m_renderer->setRenderTarget(surface);
-        m_renderer->setDrawMode(1);
+        const std::shared_ptr<ISurface> savedTarget = getRenderer()->getRenderTarget();
+        const int32_t savedMode = getRenderer()->getDrawMode();
+        getRenderer()->setRenderTarget(surface);
+        getRenderer()->setDrawMode(1);
         CMatrix2D shift;
         shift.translate(-minX, -minY);
         for (const auto& [name, child] : back ? getBackChildren() : getFrontChildren()) {
@@ -304,9 +312,9 @@ void CLayerSet::composeOffscreen(const CMatrix2D& matrix, float alpha, Page page
         }
         // Draw mode 1 is still set when no child drew anything; the image
         // would otherwise show old content or, when just made, unset bytes.
-        if (m_renderer->getDrawMode() == 1) surface->fill(0);
-        m_renderer->setRenderTarget(savedTarget);
-        m_renderer->setDrawMode(savedMode);
+        if (getRenderer()->getDrawMode() == 1) surface->fill(0);
+        getRenderer()->setRenderTarget(savedTarget);
+        getRenderer()->setDrawMode(savedMode);
         offscreen.setX(minX);
         offscreen.setY(minY);
         m_offscreenDrawn[page] = true;
@@ -316,7 +324,7 @@ void CLayerSet::composeOffscreen(const CMatrix2D& matrix, float alpha, Page page
 
 bool CLayerSet::setIntermediateRender(bool on, std::shared_ptr<ISurface> mask)
 {
-    NoteSceneChange();
+    if (m_scene) m_scene->noteChange();
     if (!on) {
         m_offscreen[kFront].reset();
         m_offscreen[kBack].reset();
@@ -325,8 +333,8 @@ bool CLayerSet::setIntermediateRender(bool on, std::shared_ptr<ISurface> mask)
         return false;
     }
     if (m_offscreen[kFront] && mask == m_offscreenMask) return false;
-    if (m_kind != kGroup || !m_renderer) return true;
-    auto layer = m_renderer->createLayer();
+    if (m_kind != kGroup || !getRenderer()) return true;
+    auto layer = getRenderer()->createLayer();
     if (!layer) return true;
     m_offscreen[kFront] = m_offscreen[kBack] = std::move(layer);
     m_offscreenMask = std::move(mask);
@@ -353,7 +361,7 @@ std::shared_ptr<IDisplayObject> CLayerSet::editBackObject()
 std::shared_ptr<CLayerSet> CLayerSet::findLayer(std::string_view path) const
 {
     std::string head, rest;
-    const bool more = splitPath(path, head, rest);
+    const bool more = splitPath(path, head, rest, m_scene && m_scene->utf8Paths());
     std::shared_ptr<CLayerSet> child = getBackChildren().find(head);
     if (!child || !more) return child;
     if (child->getKind() != kGroup) return nullptr;
@@ -364,7 +372,7 @@ bool CLayerSet::setLayer(std::string_view path, std::shared_ptr<CLayerSet> layer
 {
     if (m_kind != kGroup) return true;
     std::string head, rest;
-    if (!splitPath(path, head, rest)) {
+    if (!splitPath(path, head, rest, m_scene && m_scene->utf8Paths())) {
         setLayerHere(head, std::move(layer));
         return false;
     }
@@ -386,10 +394,15 @@ void CLayerSet::setLayerHere(const std::string& name, std::shared_ptr<CLayerSet>
         m_backChildren = 1 - m_frontChildren;
         m_children[m_backChildren] = m_children[m_frontChildren];
     }
-    if (layer) m_children[m_backChildren].set(name, std::move(layer));
-    else m_children[m_backChildren].erase(name);
+    if (layer) {
+        // A layer made elsewhere joins this set's scene.
+        if (layer->getScene() != m_scene) layer->setScene(m_scene);
+        m_children[m_backChildren].set(name, std::move(layer));
+    } else {
+        m_children[m_backChildren].erase(name);
+    }
     m_offscreenDrawn[kBack] = false;
-    NoteSceneChange();
+    if (m_scene) m_scene->noteChange();
 }
 
 bool CLayerSet::isDirty(bool back) const
@@ -405,7 +418,7 @@ bool CLayerSet::isDirty(bool back) const
 void CLayerSet::commit()
 {
     for (const auto& [name, child] : getBackChildren()) child->commit();
-    if (m_frontObject != m_backObject || m_frontChildren != m_backChildren) NoteSceneChange();
+    if (m_scene && (m_frontObject != m_backObject || m_frontChildren != m_backChildren)) m_scene->noteChange();
     if (m_frontObject != m_backObject) {
         m_objects[m_frontObject].reset();
         m_frontObject = m_backObject;

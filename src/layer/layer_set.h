@@ -60,10 +60,11 @@ public:
         std::vector<value_type> m_entries;
     };
 
-    // renderer: asked for offscreen images of a group; may be null when the
-    // set never composes offscreen. object: the wrapped display object (an
-    // ILayer for kImageWrapper); a group makes its own property holder.
-    CLayerSet(int32_t kind, IGraphicsRenderer* renderer, std::shared_ptr<IDisplayObject> object = {});
+    // scene: the scene the set draws in, whose renderer makes the offscreen
+    // images of a group; may be null when the set is drawn nowhere. object:
+    // the wrapped display object (an ILayer for kImageWrapper), which joins
+    // the scene; a group makes its own property holder.
+    CLayerSet(int32_t kind, CScene* scene, std::shared_ptr<IDisplayObject> object = {});
     CLayerSet(const CLayerSet&) = delete;
     CLayerSet& operator=(const CLayerSet&) = delete;
     ~CLayerSet() override;
@@ -71,12 +72,11 @@ public:
     // Name order: two integers (optional '-', decimal digits; the empty name is
     // 0) by value, anything else byte by byte with a proper prefix first.
     static int compareNames(std::string_view a, std::string_view b);
-    // Splits at the first single-byte '.': a Shift_JIS lead byte takes its
-    // trail byte with it. False (head = path, rest empty) when there is none.
-    static bool splitPath(std::string_view path, std::string& head, std::string& rest);
-    // The script character set of the game: in UTF-8 no byte of a multibyte
-    // character can be a dot, so nothing is skipped.
-    static void setUtf8Paths(bool utf8) { s_utf8Paths = utf8; }
+    // Splits at the first single-byte '.': in a Shift_JIS game a lead byte
+    // takes its trail byte with it; in a UTF-8 game (utf8) no byte of a
+    // multibyte character can be a dot, so nothing is skipped. False (head =
+    // path, rest empty) when there is none.
+    static bool splitPath(std::string_view path, std::string& head, std::string& rest, bool utf8 = false);
 
     // IDisplayObject: acts on the front object (the shown copy).
     std::shared_ptr<IDisplayObject> clone(bool withProperties) const override;
@@ -114,6 +114,9 @@ public:
     void setLayerMode(int32_t mode) override { front().setLayerMode(mode); }
     void setVisible(bool value) override { front().setVisible(value); }
     void addDirtyFlags(int32_t mask) override { front().addDirtyFlags(mask); }
+    CScene* getScene() const override { return m_scene; }
+    // Both page copies of the object and every child of both pages join it.
+    void setScene(CScene* scene) override;
     void getBounds(std::vector<CPolygon>& polygons, const CMatrix2D& m, bool matrixIncludesSelf) const override;
 
     // ILayer: an image wrapper passes these to its front image layer; other
@@ -178,7 +181,7 @@ public:
 
     std::shared_ptr<IDisplayObject> getFrontObject() const { return m_objects[m_frontObject]; }
     bool isIntermediateRender() const { return m_offscreen[0] != nullptr; }
-    IGraphicsRenderer* getRenderer() const { return m_renderer; }
+    IGraphicsRenderer* getRenderer() const { return m_scene ? m_scene->renderer() : nullptr; }
 
 protected:
     // A new empty set of the caller's class; clone and the creation of
@@ -191,13 +194,12 @@ protected:
 private:
     enum Page { kFront = 0, kBack = 1 };
 
-    static bool s_utf8Paths;
 
     void composeOffscreen(const CMatrix2D& matrix, float alpha, Page page);
     void setLayerHere(const std::string& name, std::shared_ptr<CLayerSet> layer);
 
     const int32_t m_kind;
-    IGraphicsRenderer* m_renderer;
+    CScene* m_scene;
     std::shared_ptr<IDisplayObject> m_objects[2];
     int m_frontObject = 0;
     int m_backObject = 0;

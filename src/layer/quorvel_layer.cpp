@@ -99,8 +99,8 @@ void IFilterContext::blendNormal(ISurface& target, int32_t x, int32_t y, ISurfac
     BlendClipped(target, x, y, source, sourceRect, blend::kNormal, 255);
 }
 
-CQuorvelLayer::CQuorvelLayer(int32_t kind, IGraphicsRenderer* renderer, std::shared_ptr<IDisplayObject> object)
-    : CLayerSet(kind, renderer, std::move(object))
+CQuorvelLayer::CQuorvelLayer(int32_t kind, CScene* scene, std::shared_ptr<IDisplayObject> object)
+    : CLayerSet(kind, scene, std::move(object))
 {
 }
 
@@ -116,7 +116,7 @@ std::shared_ptr<IDisplayObject> CQuorvelLayer::clone(bool withProperties) const
 
 std::shared_ptr<CLayerSet> CQuorvelLayer::newSet(int32_t kind, std::shared_ptr<IDisplayObject> object) const
 {
-    return std::make_shared<CQuorvelLayer>(kind, getRenderer(), std::move(object));
+    return std::make_shared<CQuorvelLayer>(kind, getScene(), std::move(object));
 }
 
 void CQuorvelLayer::collectLayers(const std::string& path, LayerMap& out, const std::string& prefix) const
@@ -192,7 +192,8 @@ void CQuorvelLayer::stopTweens()
 {
     std::set<int> tweens;
     tweens.swap(m_tweens);
-    for (int id : tweens) CTweenRegistry::Instance().stop(id);
+    if (CScene* scene = getScene())
+        for (int id : tweens) scene->tweens().stop(id);
 }
 
 void CQuorvelLayer::finishTweens()
@@ -200,7 +201,8 @@ void CQuorvelLayer::finishTweens()
     // Completion actions may add tweens to this layer; those stay.
     std::set<int> tweens;
     tweens.swap(m_tweens);
-    for (int id : tweens) CTweenRegistry::Instance().finish(id);
+    if (CScene* scene = getScene())
+        for (int id : tweens) scene->tweens().finish(id);
 }
 
 void CQuorvelLayer::suspendDrag(bool suspend)

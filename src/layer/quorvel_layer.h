@@ -36,7 +36,7 @@ class CQuorvelLayer : public CLayerSet {
 public:
     using LayerMap = std::map<std::string, std::shared_ptr<CQuorvelLayer>>;
 
-    CQuorvelLayer(int32_t kind, IGraphicsRenderer* renderer, std::shared_ptr<IDisplayObject> object = {});
+    CQuorvelLayer(int32_t kind, CScene* scene, std::shared_ptr<IDisplayObject> object = {});
     // A deleted layer's tweens stop where they are.
     ~CQuorvelLayer() override;
 

@@ -7,7 +7,6 @@
 #include "fs/file.h"
 #include "gfx/blend_kernels.h"
 #include "image/jpg.h"
-#include "layer/scene_change.h"
 
 namespace quorvel {
 
@@ -51,7 +50,7 @@ CStage::CFit CStage::ComputeFit(int32_t clientWidth, int32_t clientHeight, int32
 
 CStage::CStage(platform::WindowHandle window, const CSettings& settings, std::shared_ptr<CFileFactory> files,
                std::unique_ptr<IGraphicsRenderer> renderer)
-    : m_window(window), m_settings(settings), m_renderer(std::move(renderer))
+    : m_window(window), m_settings(settings), m_renderer(std::move(renderer)), m_scene(m_renderer.get())
 {
     m_loaders = std::make_shared<CImageLoaders>(std::move(files));
     auto png = std::make_shared<CPng>();
@@ -73,13 +72,14 @@ CStage::CStage(platform::WindowHandle window, const CSettings& settings, std::sh
 
     for (auto& layer : m_sideLayers) {
         layer = m_renderer->createLayer();
+        layer->setScene(&m_scene);
         layer->setVisible(false);
     }
     if (!settings.sidePicture.empty()) {
         auto picture = m_renderer->createSurface();
         if (!m_loaders->loadFile(*picture, settings.sidePicture)) m_sidePicture = picture;
     }
-    m_transition = std::make_unique<CTransition>(*m_renderer);
+    m_transition = std::make_unique<CTransition>(m_scene);
     ResetRoot();
     ApplyFit();
 }
@@ -93,12 +93,12 @@ CStage::~CStage()
 
 std::shared_ptr<CQuorvelLayer> CStage::NewGroup()
 {
-    return std::make_shared<CQuorvelLayer>(CLayerSet::kGroup, m_renderer.get());
+    return std::make_shared<CQuorvelLayer>(CLayerSet::kGroup, &m_scene);
 }
 
 std::shared_ptr<CQuorvelLayer> CStage::NewImageLayer(std::shared_ptr<ILayer> image)
 {
-    return std::make_shared<CQuorvelLayer>(CLayerSet::kImageWrapper, m_renderer.get(), std::move(image));
+    return std::make_shared<CQuorvelLayer>(CLayerSet::kImageWrapper, &m_scene, std::move(image));
 }
 
 std::shared_ptr<ISurface> CStage::loadImage(const std::string& name) { return m_surfaces->load(name); }
@@ -112,7 +112,7 @@ void CStage::ResetRoot()
     m_extraObjects.clear();
     m_messageLayers.clear();
     m_messageLayersHidden = false;
-    NoteSceneChange();
+    m_scene.noteChange();
 }
 
 namespace {
@@ -150,7 +150,7 @@ void CStage::SetMessageLayersHidden(bool hidden)
 {
     if (hidden == m_messageLayersHidden) return;
     m_messageLayersHidden = hidden;
-    NoteSceneChange();
+    m_scene.noteChange();
 }
 
 void CStage::SetMessageLayerLayered(const std::string& name, bool layered)
@@ -159,7 +159,7 @@ void CStage::SetMessageLayerLayered(const std::string& name, bool layered)
     if (!entry || entry->layered == layered) return;
     entry->layered = layered;
     if (layered) {
-        m_root->setLayer(name, std::make_shared<CQuorvelLayer>(CLayerSet::kObjectWrapper, m_renderer.get(),
+        m_root->setLayer(name, std::make_shared<CQuorvelLayer>(CLayerSet::kObjectWrapper, &m_scene,
                                                                std::make_shared<CMessageLayerView>(entry->object)));
     } else if (auto node = m_root->findQuorvelLayer(name)) {
         // Only the view of this message layer leaves; a layer a script put
@@ -167,7 +167,7 @@ void CStage::SetMessageLayerLayered(const std::string& name, bool layered)
         auto* view = dynamic_cast<CMessageLayerView*>(node->getBackObject().get());
         if (view && view->viewed() == entry->object) m_root->setLayer(name, nullptr);
     }
-    NoteSceneChange();
+    m_scene.noteChange();
 }
 
 void CStage::EraseLayerRecords(const std::string& path)
@@ -227,14 +227,14 @@ void CStage::ApplyFit()
         m_sideLayers[1]->setX(static_cast<float>(m_fit.barsLeftRight ? clientWidth - m_fit.barWidth : 0));
         m_sideLayers[1]->setY(static_cast<float>(m_fit.barsLeftRight ? 0 : clientHeight - m_fit.barHeight));
     }
-    NoteSceneChange();
+    m_scene.noteChange();
 }
 
 void CStage::Commit()
 {
     m_transition->onCommit();
     m_root->commit();
-    NoteSceneChange();
+    m_scene.noteChange();
 }
 
 void CStage::Update()
@@ -242,15 +242,25 @@ void CStage::Update()
     // The layers' world matrices include the window fit; the pointer is in
     // game coordinates.
     m_events.setGameMatrix(m_fitMatrix);
-    CLayerEventContext::CScope scope(m_events);
+    CLayerEventContext::CScope scope(m_scene, m_events);
+    JoinScene();
     m_root->update(m_fitMatrix, 1.0f);
     for (auto& [name, object] : m_extraObjects) object->update(m_fitMatrix, 1.0f);
     for (auto& [name, entry] : m_messageLayers)
         if (!entry.layered) entry.object->update(m_fitMatrix, 1.0f);
 }
 
+void CStage::JoinScene()
+{
+    for (auto& [name, object] : m_extraObjects)
+        if (object->getScene() != &m_scene) object->setScene(&m_scene);
+    for (auto& [name, entry] : m_messageLayers)
+        if (entry.object->getScene() != &m_scene) entry.object->setScene(&m_scene);
+}
+
 void CStage::DrawFrame()
 {
+    JoinScene();
     m_renderer->beginFrame();
     if (m_clearFrames > 0) {
         --m_clearFrames;
@@ -275,14 +285,14 @@ void CStage::Compose()
 {
     if (!m_usable) return;
     DrawFrame();
-    m_composedChange = SceneChangeCount();
+    m_composedChange = m_scene.changeCount();
 }
 
 void CStage::Draw()
 {
     if (!m_usable) return;
     const bool lost = m_window != 0 && platform::WindowNeedsRedraw(m_window);
-    if (m_clearFrames == 0 && !lost && m_composedChange == SceneChangeCount()) return;
+    if (m_clearFrames == 0 && !lost && m_composedChange == m_scene.changeCount()) return;
     Compose();
     m_renderer->present();
 }

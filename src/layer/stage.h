@@ -62,6 +62,9 @@ public:
     bool IsUsable() const { return m_usable; }
 
     IGraphicsRenderer& Renderer() { return *m_renderer; }
+    // What the stage's display objects share: the change count, the running
+    // tweens, the pointer of the update pass, how layer paths are read.
+    CScene& Scene() { return m_scene; }
     CSurfaceManager& Surfaces() { return *m_surfaces; }
     CImageLoaders& Loaders() { return *m_loaders; }
 
@@ -133,11 +136,16 @@ public:
 private:
     void ApplyFit();
     void DrawFrame();
+    // The extra objects and message layers, which the engine puts on the
+    // stage by name, join the scene before they are updated or drawn.
+    void JoinScene();
 
     platform::WindowHandle m_window;
     CSettings m_settings;
     bool m_usable = false;
     std::unique_ptr<IGraphicsRenderer> m_renderer;
+    // Declared before everything that draws in it, so that it outlives them.
+    CScene m_scene;
     std::shared_ptr<CImageLoaders> m_loaders;
     CPng* m_png = nullptr;
     std::unique_ptr<CSurfaceManager> m_surfaces;

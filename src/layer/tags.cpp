@@ -8,7 +8,6 @@
 #include "app/dynamic_variables.h"
 #include "config/ini.h"
 #include "app/quorvel.h"
-#include "layer/scene_change.h"
 #include "layer/stage.h"
 #include "platform/platform.h"
 #include "vars/functions.h"
@@ -50,7 +49,7 @@ void DeleteLayer(CStage& stage, const std::string& path, bool replaying)
     if (stage.Root()->findLayer(path)) stage.Root()->setLayer(path, nullptr);
     if (!replaying)
         for (const auto& [name, layer] : below) stage.EraseLayerRecords(name);
-    NoteSceneChange();
+    stage.Scene().noteChange();
 }
 
 void Record(CStage& stage, const std::string& path, const CScriptBlock& block, bool replaying)
@@ -108,7 +107,7 @@ void TagLyc(CQuorvel& engine, const CScriptBlock& block, bool replaying)
     for (auto& hold : holds) node->holdResource(std::move(hold));
     // A path through a layer that is not a group creates nothing.
     if (stage.Root()->setLayer(path, node)) return;
-    NoteSceneChange();
+    engine.Stage().Scene().noteChange();
     if (!replaying) stage.LayerRecords()[path] = {block};
 }
 
@@ -130,7 +129,7 @@ void TagLyprop(CQuorvel& engine, const CScriptBlock& block, bool replaying)
             return;
         }
         CQuorvelLayer::applyProperties(*message->object, block);
-        NoteSceneChange();
+        engine.Stage().Scene().noteChange();
         return;
     }
     std::shared_ptr<CQuorvelLayer> layer = path == "!" ? stage.Root() : stage.Root()->findQuorvelLayer(path);
@@ -166,7 +165,7 @@ void TagLyprop(CQuorvel& engine, const CScriptBlock& block, bool replaying)
     }
     if (block.Has("alpha"))
         layer->setBaseOpacity(static_cast<float>(std::atof(block.Get("alpha").c_str())) / 255.0f);
-    NoteSceneChange();
+    engine.Stage().Scene().noteChange();
     Record(stage, path, block, replaying);
 }
 
@@ -184,7 +183,7 @@ void TagLyedit(CQuorvel& engine, const CScriptBlock& block, bool replaying)
         engine.TagError(1, block, error);
         return;
     }
-    NoteSceneChange();
+    engine.Stage().Scene().noteChange();
     Record(stage, path, block, replaying);
 }
 
@@ -208,14 +207,8 @@ void TagLysave(CQuorvel& engine, const CScriptBlock& block, bool)
     CPng::CMemoryWriter buffer;
     if (stage.Png().encodeToMemory(*image, buffer)) return;
     // The file lands in the save folder, as a player would look for it there.
-    CDynamicVariables& configuration = CDynamicVariables::Instance();
-    platform::SetCurrentDirectory(configuration.GetString("SaveDataPath"));
-    std::FILE* out = std::fopen(platform::NativePath(file).c_str(), "wb");
-    if (out) {
-        std::fwrite(buffer.data.get(), 1, buffer.used, out);
-        std::fclose(out);
-    }
-    platform::SetCurrentDirectory(configuration.GetString("GameDataPath"));
+    const std::string saveFolder = engine.Configuration().GetString("SaveDataPath");
+    platform::WriteFileAtomic(file, buffer.data.get(), buffer.used, platform::NameMatch::AnySpelling, saveFolder);
 }
 
 // While saved layers are rebuilt the pages are committed by the load itself.

@@ -81,7 +81,7 @@ void TagLydrag(CQuorvel& engine, const CScriptBlock& block, bool)
 {
     std::shared_ptr<CQuorvelLayer> layer = FindLayer(engine, block);
     if (!layer) return;
-    CLayerEventContext::CScope scope(engine.Stage().Events());
+    CLayerEventContext::CScope scope(engine.Stage().Scene(), engine.Stage().Events());
     layer->updateDrag();
 }
 

@@ -53,7 +53,7 @@ void RegisterTween(CQuorvel& engine, double from, double to, int32_t time, Set s
         },
         from, to, time);
     tween->setCompletion([&engine, generation] { EndTransition(engine, generation); });
-    transition.tweenId() = CTweenRegistry::Instance().add(std::move(tween));
+    transition.tweenId() = engine.Stage().Scene().tweens().add(std::move(tween));
 }
 
 // What the player may do to cut the wait short: 2 (the usual input, a click
@@ -112,7 +112,7 @@ void TagTrans(CQuorvel& engine, const CScriptBlock& block, bool replaying)
     const bool failed = type == 1 ? transition.startFade(stage.GameWidth(), stage.GameHeight())
                                   : transition.startRule(rule, vague, stage.GameWidth(), stage.GameHeight());
     if (failed) return;
-    if (previousTween >= 0) CTweenRegistry::Instance().stop(previousTween);
+    if (previousTween >= 0) engine.Stage().Scene().tweens().stop(previousTween);
 
     if (type == 1) {
         RegisterTween<float>(engine, 0.0, 1.0, time, [](CTransition& t, float value) { t.setOpacity(value); });
@@ -134,7 +134,7 @@ void FinishRunningTransition(CQuorvel& engine)
     // The caller restores the status itself.
     transition.waiting() = false;
     const int32_t tween = transition.tweenId();
-    if (tween >= 0 && !CTweenRegistry::Instance().finish(tween)) return;
+    if (tween >= 0 && !engine.Stage().Scene().tweens().finish(tween)) return;
     transition.tweenId() = -1;
     if (transition.getState() != CTransition::kNone) stage.Commit();
 }
@@ -169,14 +169,8 @@ void TagSavess(CQuorvel& engine, const CScriptBlock& block, bool)
     CPng::CMemoryWriter buffer;
     if (stage.Png().encodeToMemory(thumbnail, buffer)) return;
     // Thumbnails belong with the save files.
-    CDynamicVariables& configuration = CDynamicVariables::Instance();
-    platform::SetCurrentDirectory(configuration.GetString("SaveDataPath"));
-    std::FILE* out = std::fopen(platform::NativePath(file).c_str(), "wb");
-    if (out) {
-        std::fwrite(buffer.data.get(), 1, buffer.used, out);
-        std::fclose(out);
-    }
-    platform::SetCurrentDirectory(configuration.GetString("GameDataPath"));
+    const std::string saveFolder = engine.Configuration().GetString("SaveDataPath");
+    platform::WriteFileAtomic(file, buffer.data.get(), buffer.used, platform::NameMatch::AnySpelling, saveFolder);
     // A later load of the name must read the new file, not an idle copy of
     // the old one.
     stage.Surfaces().forget(file);

@@ -159,7 +159,7 @@ void TagLytween(CQuorvel& engine, const CScriptBlock& block, bool replaying)
         set.sync = set.sync || waits;
     } else {
         SetLayerTweenProperty(layer.object(), property, static_cast<float>(from));
-        layer.addTween(CTweenRegistry::Instance().add(std::move(tween)));
+        layer.addTween(engine.Stage().Scene().tweens().add(std::move(tween)));
         if (waits) engine.SetStatus(CCaret::STATUS_WAIT);
     }
     if (!replaying) Record(stage, block, path, repeat, yoyo, deletes);
@@ -174,7 +174,7 @@ void TagLytweendel(CQuorvel& engine, const CScriptBlock& block, bool replaying)
         layer->finishTweens();
     } else if (CStage::CMessageLayer* message = FindMessageLayer(stage, path)) {
         const std::set<int> tweens = std::exchange(message->tweens, {});
-        for (int id : tweens) CTweenRegistry::Instance().finish(id);
+        for (int id : tweens) engine.Stage().Scene().tweens().finish(id);
     }
     if (replaying) return;
     auto record = stage.LayerRecords().find(path);
@@ -195,7 +195,7 @@ void TagTweensetEnd(CQuorvel& engine, const CScriptBlock&, bool)
 {
     CQuorvel::CTweenSet& set = engine.TweenSet();
     if (!set.queue) return;
-    const int id = CTweenRegistry::Instance().add(std::move(set.queue));
+    const int id = engine.Stage().Scene().tweens().add(std::move(set.queue));
     set.queue.reset();
     for (const std::string& path : set.layers)
         if (const CTweenTarget layer = FindTarget(engine.Stage(), path)) layer.addTween(id);

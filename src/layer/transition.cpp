@@ -6,18 +6,21 @@
 
 #include "gfx/resample.h"
 #include "layer/layer_set.h"
-#include "layer/scene_change.h"
 
 namespace quorvel {
 
-CTransition::CTransition(IGraphicsRenderer& renderer) : m_renderer(&renderer), m_layer(renderer.createLayer()) {}
+CTransition::CTransition(CScene& scene)
+    : m_scene(&scene), m_renderer(scene.renderer()), m_layer(m_renderer->createLayer())
+{
+    m_layer->setScene(&scene);
+}
 
 template <typename Change>
 void CTransition::ownChange(Change change)
 {
-    const bool current = SceneChangeCount() == m_renderedAt;
+    const bool current = m_scene->changeCount() == m_renderedAt;
     change();
-    if (current) m_renderedAt = SceneChangeCount();
+    if (current) m_renderedAt = m_scene->changeCount();
 }
 
 bool CTransition::prepareImage(int32_t gameWidth, int32_t gameHeight)
@@ -45,7 +48,7 @@ bool CTransition::startFade(int32_t gameWidth, int32_t gameHeight)
     m_rule.reset();
     m_state = kFade;
     m_layer->setAlpha(0);
-    NoteSceneChange();
+    m_scene->noteChange();
     return false;
 }
 
@@ -82,7 +85,7 @@ bool CTransition::startRule(const std::shared_ptr<ISurface>& rule, int32_t vague
     // The rule reveals the back page by itself; an opacity left by an
     // interrupted crossfade would dim it.
     m_layer->setAlpha(1);
-    NoteSceneChange();
+    m_scene->noteChange();
     return false;
 }
 
@@ -96,7 +99,7 @@ void CTransition::setThreshold(int32_t threshold)
     if (threshold == m_threshold) return;
     ownChange([&] {
         m_threshold = threshold;
-        NoteSceneChange();
+        m_scene->noteChange();
     });
 }
 
@@ -115,7 +118,7 @@ void CTransition::draw(CLayerSet& root, const CMatrix2D& fitMatrix)
 {
     if (m_state == kNone || !m_image) return;
     const bool changed = m_backPageChanged || root.getBackObject()->getDirtyFlags() != 0 || root.isDirty(true) ||
-                         SceneChangeCount() != m_renderedAt;
+                         m_scene->changeCount() != m_renderedAt;
     if (changed) {
         m_image->lock();
         m_image->fill(0xFF000000);
@@ -133,7 +136,7 @@ void CTransition::draw(CLayerSet& root, const CMatrix2D& fitMatrix)
         const std::pair<int32_t, int32_t> range{m_vague, m_threshold};
         if (m_layer->getMaskRange() != range) m_layer->setMaskRange(range);
     }
-    m_renderedAt = SceneChangeCount();
+    m_renderedAt = m_scene->changeCount();
     m_layer->draw(fitMatrix, 1.0f);
 }
 

@@ -19,8 +19,8 @@ class CTransition {
 public:
     enum State : int32_t { kNone = 0, kFade = 1, kRule = 2 };
 
-    // The renderer must outlive the transition.
-    explicit CTransition(IGraphicsRenderer& renderer);
+    // The scene (and its renderer) must outlive the transition.
+    explicit CTransition(CScene& scene);
 
     int32_t getState() const { return m_state; }
     // The layer that shows the back page: its image is game-sized, format 1.
@@ -66,6 +66,7 @@ private:
     template <typename Change>
     void ownChange(Change change);
 
+    CScene* m_scene;
     IGraphicsRenderer* m_renderer;
     std::shared_ptr<ILayer> m_layer;
     std::shared_ptr<ISurface> m_image;

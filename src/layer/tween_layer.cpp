@@ -61,7 +61,13 @@ int RestoreHiddenLayer(const std::shared_ptr<CQuorvelLayer>& layer)
     layer->setVisible(true);
     auto fade = std::make_unique<TTween<float>>(LayerTweenSetter(layer, LayerTweenProperty::Alpha), 0.0,
                                                 layer->getBaseOpacity(), 1000);
-    const int id = CTweenRegistry::Instance().add(std::move(fade));
+    CScene* scene = layer->getScene();
+    if (!scene) {
+        // Drawn nowhere: no fade to watch.
+        layer->setAlpha(layer->getBaseOpacity());
+        return -1;
+    }
+    const int id = scene->tweens().add(std::move(fade));
     layer->addTween(id);
     return id;
 }

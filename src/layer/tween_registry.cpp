@@ -8,12 +8,6 @@
 
 namespace quorvel {
 
-CTweenRegistry& CTweenRegistry::Instance()
-{
-    static CTweenRegistry registry;
-    return registry;
-}
-
 int CTweenRegistry::add(std::unique_ptr<ITween> tween)
 {
     const int id = m_nextId++;

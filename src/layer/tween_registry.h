@@ -1,4 +1,4 @@
-// CTweenRegistry: the process-wide table of running tweens, advanced once per
+// CTweenRegistry: the table of running tweens of one scene, advanced once per
 // frame by the engine and by nothing else. Identifiers count up from 0 and
 // are never reused, so a stale identifier finds nothing.
 #pragma once
@@ -13,8 +13,6 @@ namespace quorvel {
 
 class CTweenRegistry {
 public:
-    static CTweenRegistry& Instance();
-
     CTweenRegistry() = default;
     CTweenRegistry(const CTweenRegistry&) = delete;
     CTweenRegistry& operator=(const CTweenRegistry&) = delete;

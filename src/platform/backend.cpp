@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <deque>
 
+#include "platform/headless_input.h"
+
 namespace quorvel::platform {
 
 namespace {
@@ -42,6 +44,9 @@ namespace {
 
 // Only the main thread runs the message loop, as on the system the games come from.
 std::deque<WindowMessage> g_messages;
+// The next look for messages begins a frame: the loop takes messages until
+// none is left, then runs the frame.
+bool g_frameBegins = true;
 
 }  // namespace
 
@@ -84,14 +89,34 @@ void PostWindowMessage(WindowHandle window, uint32_t message, uint64_t wParam, i
 
 bool PeekWindowMessage(WindowMessage& message)
 {
+    if (g_frameBegins) {
+        g_frameBegins = false;
+        ActiveBackend().beginFrame();
+    }
     ActiveBackend().pumpEvents();
-    if (g_messages.empty()) return false;
+    if (g_messages.empty()) {
+        g_frameBegins = true;
+        return false;
+    }
     message = std::move(g_messages.front());
     g_messages.pop_front();
     return true;
 }
 
-void ClearWindowMessages() { g_messages.clear(); }
+void ClearWindowMessages()
+{
+    g_messages.clear();
+    g_frameBegins = true;
+}
+
+void PostQuitFirst()
+{
+    WindowMessage quit;
+    quit.message = wm::Quit;
+    g_messages.push_front(std::move(quit));
+}
+
+bool HeadlessFrame(FrameImage& frame) { return ActiveBackend().keptFrame(frame); }
 
 void WriteMessageToStandardError(const std::string& text, const std::string& caption) {
     std::string line;

@@ -8,8 +8,8 @@
 
 namespace quorvel::platform {
 
-// One backend is a table of operations chosen once at start. Later work adds the
-// window, audio and input operations to this same record, so everything above the
+// One backend is a table of operations, filled by name in each backend's file
+// and chosen by name once at start (SelectBackend). Everything above the
 // platform layer keeps calling the free functions of platform.h.
 struct CBackend {
     const char* name;
@@ -34,6 +34,12 @@ struct CBackend {
     // Translates the events waiting in the window system into messages and
     // posts them.
     void (*pumpEvents)();
+    // A frame begins: the first look for messages since the queue ran empty.
+    // The headless backend posts its input script's events of the frame here.
+    void (*beginFrame)();
+    // The frame presented last, kept by the backend (HeadlessFrame). True when
+    // none is kept.
+    bool (*keptFrame)(FrameImage& frame);
     // The dialog window and the desktop shell: the contracts of platform.h.
     bool (*createDialogWindow)(const WindowParams& params, WindowHandle& window);
     void (*destroyDialogWindow)(WindowHandle window);
@@ -47,6 +53,10 @@ extern const CBackend kHeadlessBackend;
 
 // The backend in force.
 const CBackend& ActiveBackend();
+
+// Puts wm::Quit before every message waiting, so that the frame loop ends
+// before it handles any of them (the headless frame limit).
+void PostQuitFirst();
 
 // Writes a message the way a console shows it: "caption: text\n", or "text\n" when
 // the caption is empty. Used wherever a message box cannot be shown.

@@ -7,10 +7,14 @@
 // same POSIX code under both.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel::platform {
 
@@ -296,26 +300,102 @@ std::string SpecialFolder(int csidl);
 // is read as UTF-8, where every backslash is a separator.
 std::string NativePath(std::string_view name);
 
+// A file open for binary reading, buffered; it is closed when the object goes.
+class CFileReader {
+public:
+    CFileReader() = default;
+    CFileReader(CFileReader&& other) noexcept : m_stream(other.m_stream) { other.m_stream = nullptr; }
+    CFileReader& operator=(CFileReader&& other) noexcept;
+    ~CFileReader() { Close(); }
+
+    bool IsOpen() const { return m_stream != nullptr; }
+    explicit operator bool() const { return IsOpen(); }
+    // Reads up to length bytes; the count read, 0 at the end, on error or when closed.
+    size_t Read(void* buffer, size_t length);
+    // origin 0 from the start, 1 from the current position, 2 from the end. True on failure.
+    bool Seek(int64_t offset, int origin);
+    // The current position; -1 when closed or on error.
+    int64_t Tell() const;
+    // True when a read failed, rather than reaching the end of the file.
+    bool Failed() const;
+    // The close result of the C library; -1 when not open.
+    int Close();
+
+private:
+    friend CFileReader OpenForReading(std::string_view name);
+    // The C library's stream; its type stays inside the platform layer.
+    void* m_stream = nullptr;
+};
+
 // Opens a file for binary reading by engine or native name. When the exact
 // name does not exist, each missing component is looked up again ignoring ASCII
 // case, and a component written in Shift_JIS is looked up again as its UTF-8
-// spelling, so games written on Windows run unchanged. nullptr when nothing
-// matches. The caller closes the stream.
-std::FILE* OpenForReading(std::string_view name);
+// spelling, so games written on Windows run unchanged. A closed reader when
+// nothing matches.
+CFileReader OpenForReading(std::string_view name);
 
-// Opens a file for writing ("wb") by engine or native name. Existing
-// directories along the name are found as OpenForReading finds them; the file
-// itself is created under the given spelling when it does not exist.
-std::FILE* OpenForWriting(std::string_view name);
+// Reads a whole file, found as OpenForReading finds it. True on failure
+// (nothing matches, or a read error), with bytes left as they were.
+bool ReadWholeFile(std::string_view name, std::string& bytes);
+bool ReadWholeFile(std::string_view name, std::vector<uint8_t>& bytes);
 
 // The last-write time of a file, in seconds since 1970-01-01 00:00 UTC. The
 // name is found as OpenForReading finds it. True on failure.
 bool FileWriteTime(std::string_view name, int64_t& seconds);
 
 // Renames the file from onto to, replacing a file of that name in one step (a
-// reader sees the old file or the new one, never a part). Both names are found
-// as OpenForWriting finds them. True on failure.
+// reader sees the old file or the new one, never a part). from is found as
+// OpenForReading finds it, to as CAtomicFileWriter finds its name. True on failure.
 bool RenameFile(std::string_view from, std::string_view to);
+
+// ---- Writing files --------------------------------------------------------
+
+// Every file the engine writes is written whole or not at all: the bytes go to
+// a new file in the target's folder, which is synced, renamed over the target
+// in one step, and the folder synced, so that a reader (or a crash) finds the
+// old file or the new one, never a part of either. A file that replaces one
+// keeps its permissions; a new one gets the usual ones (0666 less the umask).
+//
+// With NameMatch::AnySpelling a name is an engine or native name: folders along
+// it are found under any spelling OpenForReading accepts, and the file itself
+// is replaced under its spelling on disk, or made under the given one. With
+// NameMatch::Exact it is a native path taken as it is (names typed on a command
+// line). A relative name is taken from folder (native form) when one is given,
+// else from the current directory. A name in a folder that does not exist
+// fails; no folder is made. On failure errno says why.
+enum class NameMatch { AnySpelling, Exact };
+
+class CAtomicFileWriter {
+public:
+    CAtomicFileWriter();
+    CAtomicFileWriter(const CAtomicFileWriter&) = delete;
+    CAtomicFileWriter& operator=(const CAtomicFileWriter&) = delete;
+    // An object that was not committed removes its temporary file.
+    ~CAtomicFileWriter();
+
+    // Starts the file that is to replace name. True on failure.
+    bool Open(std::string_view name, NameMatch match = NameMatch::AnySpelling, std::string_view folder = {});
+    // Appends bytes. True on failure; a failed write also fails the Commit.
+    bool Write(const void* data, size_t size);
+    // The number of bytes written so far.
+    int64_t Size() const;
+    // Puts the file in place. True on failure, with the temporary file gone
+    // and the target as it was. Either way the writer is closed.
+    bool Commit();
+    // Drops the temporary file; the target stays as it was.
+    void Abandon();
+    bool IsOpen() const;
+
+private:
+    struct CState;
+    std::unique_ptr<CState> m_state;
+};
+
+// Writes a whole file through CAtomicFileWriter. True on failure.
+bool WriteFileAtomic(std::string_view name, std::string_view bytes, NameMatch match = NameMatch::AnySpelling,
+                     std::string_view folder = {});
+bool WriteFileAtomic(std::string_view name, const void* data, size_t size, NameMatch match = NameMatch::AnySpelling,
+                     std::string_view folder = {});
 
 // Converts Shift_JIS bytes (code page 932) to UTF-8. Bytes that do not convert
 // become "?". Used for file names and for text that reaches the terminal.
@@ -330,6 +410,10 @@ std::string Utf8ToShiftJis(std::string_view text);
 // The operating system's version as major "." minor (here the kernel release,
 // such as "6.1"); "0.0" when it cannot be read.
 std::string OsVersion();
+
+// The value of an environment variable; nullopt when it is not set (an empty
+// value is set).
+std::optional<std::string> EnvironmentVariable(const char* name);
 
 // ---- Dynamic libraries ----------------------------------------------------
 

@@ -141,28 +141,60 @@ bool ResolveExistingPath(std::string_view native, std::string& resolved) {
     return Resolve(native, Missing::Fail, resolved);
 }
 
-std::FILE* OpenForReading(std::string_view name) {
-    std::string native = NativePath(name);
-    if (Unusable(native)) return nullptr;
-    if (std::FILE* file = OpenFileForReading(native)) return file;
-    if (errno != ENOENT) return nullptr;
-    std::string resolved;
-    if (Resolve(native, Missing::Fail, resolved)) {
-        errno = ENOENT;
-        return nullptr;
-    }
-    return OpenFileForReading(resolved);
+bool ResolveWritablePath(std::string_view native, std::string& resolved) {
+    if (Unusable(std::string(native))) return true;
+    return Resolve(native, Missing::KeepLeaf, resolved);
 }
 
-std::FILE* OpenForWriting(std::string_view name) {
+CFileReader OpenForReading(std::string_view name) {
+    CFileReader reader;
     std::string native = NativePath(name);
-    if (Unusable(native)) return nullptr;
-    std::string resolved;
-    if (Resolve(native, Missing::KeepLeaf, resolved)) {
-        errno = ENOENT;
-        return nullptr;
+    if (Unusable(native)) return reader;
+    std::FILE* file = OpenFileForReading(native);
+    if (!file && errno == ENOENT) {
+        std::string resolved;
+        if (Resolve(native, Missing::Fail, resolved))
+            errno = ENOENT;
+        else
+            file = OpenFileForReading(resolved);
     }
-    return std::fopen(resolved.c_str(), "wb");
+    reader.m_stream = file;
+    return reader;
+}
+
+CFileReader& CFileReader::operator=(CFileReader&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_stream = other.m_stream;
+        other.m_stream = nullptr;
+    }
+    return *this;
+}
+
+size_t CFileReader::Read(void* buffer, size_t length) {
+    if (!m_stream || length == 0) return 0;
+    return std::fread(buffer, 1, length, static_cast<std::FILE*>(m_stream));
+}
+
+bool CFileReader::Seek(int64_t offset, int origin) {
+    static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (!m_stream || origin < 0 || origin > 2) return true;
+    // off_t is 64 bits on every Linux target we build for.
+    return fseeko(static_cast<std::FILE*>(m_stream), static_cast<off_t>(offset), kWhence[origin]) != 0;
+}
+
+int64_t CFileReader::Tell() const {
+    if (!m_stream) return -1;
+    return static_cast<int64_t>(ftello(static_cast<std::FILE*>(m_stream)));
+}
+
+bool CFileReader::Failed() const { return m_stream && std::ferror(static_cast<std::FILE*>(m_stream)) != 0; }
+
+int CFileReader::Close() {
+    if (!m_stream) return -1;
+    const int result = std::fclose(static_cast<std::FILE*>(m_stream));
+    m_stream = nullptr;
+    return result;
 }
 
 std::string ExecutablePath() {

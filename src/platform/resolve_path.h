@@ -11,4 +11,10 @@ namespace quorvel::platform {
 // as its Shift_JIS spelling converted to UTF-8. True when nothing matches.
 bool ResolveExistingPath(std::string_view native, std::string& resolved);
 
+// The absolute native path a file about to be written stands for: the folders
+// must exist (under any spelling ResolveExistingPath accepts); the last
+// component is the existing entry that matches it, or keeps its spelling. True
+// when a folder along the name is missing.
+bool ResolveWritablePath(std::string_view native, std::string& resolved);
+
 }  // namespace quorvel::platform

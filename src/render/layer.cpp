@@ -15,6 +15,7 @@ std::shared_ptr<IDisplayObject> CLayer::clone(bool withProperties) const
 {
     auto copy = std::make_shared<CLayer>(*m_renderer);
     if (withProperties) copy->copyPropertiesFrom(*this);
+    copy->m_scene = m_scene;
     // The image and what the event code keeps belong to the layer, whichever
     // page copy shows it.
     copy->m_surface = m_surface;
@@ -88,13 +89,13 @@ void CLayer::updateWorldMatrix()
 
 void CLayer::onUpdate(const CMatrix2D&, float, int32_t)
 {
-    if (const CLayerEventContext* context = CLayerEventContext::Current())
-        DispatchLayerEvents(*this, *this, *m_eventState, m_inverseWorldMatrix, *context);
+    const CLayerEventContext* context = m_scene ? m_scene->eventContext() : nullptr;
+    if (context) DispatchLayerEvents(*this, *this, *m_eventState, m_inverseWorldMatrix, *context);
 }
 
 void CLayer::updateDrag()
 {
-    const CLayerEventContext* context = CLayerEventContext::Current();
+    const CLayerEventContext* context = m_scene ? m_scene->eventContext() : nullptr;
     if (context && m_draggable) StartLayerDrag(*this, *m_eventState, *context);
 }
 

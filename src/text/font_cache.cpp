@@ -5,8 +5,6 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "gfx/surface.h"
 #include "platform/platform.h"
@@ -17,10 +15,7 @@ namespace {
 
 bool ReadNativeFile(const std::string& path, void*, std::vector<uint8_t>& data)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return true;
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return data.empty();
+    return platform::ReadWholeFile(path, data) || data.empty();
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 #include "app/quorvel.h"
 #include "config/ini.h"
+#include "layer/stage.h"
 #include "layer/easing.h"
-#include "layer/scene_change.h"
 #include "text/text_layer.h"
 #include "vars/functions.h"
 #include "vars/quorvel_variables.h"
@@ -90,7 +90,7 @@ void ShowAll(CQuorvel& engine, CMessageTables::TweenList list)
     CTextLayer& layer = engine.CurrentText();
     layer.finishTweens();
     layer.showTweens(CurrentTables(engine).tweens[list], false);
-    NoteSceneChange();
+    engine.Stage().Scene().noteChange();
 }
 
 void NoteLayerChange(CQuorvel& engine, const CScriptBlock& block, const std::string& name)
@@ -159,7 +159,7 @@ void TagPrint(CQuorvel& engine, const CScriptBlock& block, bool replaying)
     if (engine.DebugSkipActive()) return;
     size_t stop = 0;
     const int32_t result = engine.CurrentText().addText(data, stop);
-    NoteSceneChange();
+    engine.Stage().Scene().noteChange();
     if (result == -2) {
         const std::string rest = data.substr(stop);
         WarnWithText(engine, block, kOverflow, rest);
@@ -178,7 +178,7 @@ void TagPrint(CQuorvel& engine, const CScriptBlock& block, bool replaying)
 void TagRt(CQuorvel& engine, const CScriptBlock& block, bool replaying)
 {
     engine.CurrentText().newLine(Flag(block, "omitblankline", false));
-    NoteSceneChange();
+    engine.Stage().Scene().noteChange();
     Record(engine, block, replaying);
 }
 
@@ -300,7 +300,7 @@ void TagRubyEnd(CQuorvel& engine, const CScriptBlock& block, bool replaying)
         return;
     }
     const int32_t result = engine.CurrentText().addUnit(messages.rubyBase, messages.rubyText);
-    NoteSceneChange();
+    engine.Stage().Scene().noteChange();
     if (result == -2) {
         // The ruby goes whole onto the next page: this tag runs again there.
         // Its opening tag and base text leave this page's record with it, so

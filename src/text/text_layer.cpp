@@ -92,8 +92,9 @@ void setValue(IDisplayObject& target, int32_t kind, float value)
 }
 
 // Starts one definition on its targets in order; the ids go into ids.
-void startTweens(const CTextLayer::CTweenInfo& info, const std::vector<std::shared_ptr<IDisplayObject>>& targets,
-                 std::set<int>& ids)
+// Without a registry the targets take their end values at once.
+void startTweens(CTweenRegistry* registry, const CTextLayer::CTweenInfo& info,
+                 const std::vector<std::shared_ptr<IDisplayObject>>& targets, std::set<int>& ids)
 {
     if (info.target < 0 || info.target >= CTextLayer::CTweenInfo::kNothing) return;
     int32_t step = 0;
@@ -101,13 +102,17 @@ void startTweens(const CTextLayer::CTweenInfo& info, const std::vector<std::shar
         const float value = currentValue(*target, info.target);
         const float from = info.out ? value : value + info.diff;
         const float to = info.out ? value + info.diff : value;
+        if (!registry) {
+            setValue(*target, info.target, to);
+            continue;
+        }
         // The start value shows at once, before the delay has passed.
         setValue(*target, info.target, from);
         const int32_t kind = info.target;
         auto tween = std::make_unique<TTween<float>>(
             [target, kind](float v) { setValue(*target, kind, v); }, from, to, info.time, info.ease);
         tween->setDelay(info.delay * step++);
-        ids.insert(CTweenRegistry::Instance().add(std::move(tween)));
+        ids.insert(registry->add(std::move(tween)));
     }
 }
 
@@ -175,7 +180,7 @@ void CTextLayer::onUpdate(const CMatrix2D& world, float alpha, int32_t)
     if (!m_leaving.empty() && outTweensDone()) {
         // Text that moved out rather than faded must leave the picture too.
         m_leaving.clear();
-        NoteSceneChange();
+        noteSceneChange();
     }
     if (!m_laidOut) layout();
     drawChildren(world, alpha, false);
@@ -185,6 +190,38 @@ void CTextLayer::onDraw(const CMatrix2D& world, float alpha, int32_t)
 {
     if (!m_laidOut) layout();
     drawChildren(world, alpha, true);
+}
+
+// ---- the scene ----
+
+void CTextLayer::COneLine::COneBlock::COneChar::setScene(CScene* scene)
+{
+    m_scene = scene;
+    if (glyphLayer) glyphLayer->setScene(scene);
+}
+
+void CTextLayer::COneLine::COneBlock::setScene(CScene* scene)
+{
+    m_scene = scene;
+    for (const auto& c : rubyChars) c->setScene(scene);
+    for (const auto& c : chars) c->setScene(scene);
+    if (attached) attached->setScene(scene);
+}
+
+void CTextLayer::COneLine::setScene(CScene* scene)
+{
+    m_scene = scene;
+    for (const auto& b : blocks) b->setScene(scene);
+    if (attached) attached->setScene(scene);
+}
+
+void CTextLayer::setScene(CScene* scene)
+{
+    if (scene == m_scene) return;
+    m_scene = scene;
+    for (const auto& o : m_attached) o->setScene(scene);
+    for (const auto& l : m_leaving) l->setScene(scene);
+    for (const auto& l : m_lines) l->setScene(scene);
 }
 
 // ---- construction and settings ----
@@ -201,9 +238,10 @@ CTextLayer::~CTextLayer()
 {
     // Tweens still running hold their characters; they end here with the
     // layer instead of animating text nobody draws.
-    auto& registry = CTweenRegistry::Instance();
-    for (int id : m_inTweens) registry.stop(id);
-    for (int id : m_outTweens) registry.stop(id);
+    if (CTweenRegistry* registry = tweenRegistry()) {
+        for (int id : m_inTweens) registry->stop(id);
+        for (int id : m_outTweens) registry->stop(id);
+    }
 }
 
 void CTextLayer::setCharset(Encoding charset)
@@ -264,11 +302,17 @@ float CTextLayer::currentBottom() const { return m_usedHeight + m_lines[static_c
 
 // ---- building the tree ----
 
-std::shared_ptr<CTextLayer::COneLine> CTextLayer::makeLine() { return std::make_shared<COneLine>(); }
+std::shared_ptr<CTextLayer::COneLine> CTextLayer::makeLine()
+{
+    auto line = std::make_shared<COneLine>();
+    line->setScene(m_scene);
+    return line;
+}
 
 std::shared_ptr<CTextLayer::COneChar> CTextLayer::makeChar(uint32_t code, bool isRuby)
 {
     auto c = std::make_shared<COneChar>();
+    c->setScene(m_scene);
     c->index = m_charCount++;
     const CFontProperty& p = m_property;
     // Colours are opaque; the text's opacity is the characters' alpha.
@@ -290,6 +334,7 @@ std::shared_ptr<CTextLayer::COneChar> CTextLayer::makeChar(uint32_t code, bool i
         // kernels of the image layer draw the glyph exactly, and the page is
         // shared, not copied, by every character on it.
         std::shared_ptr<ILayer> layer = m_drawing->createLayer();
+        layer->setScene(m_scene);
         layer->setSurface(c->m_glyph.surface);
         layer->setClip(c->m_glyph.rect);
         layer->setLayerMode(p.layermode);
@@ -302,6 +347,7 @@ std::shared_ptr<CTextLayer::COneChar> CTextLayer::makeChar(uint32_t code, bool i
 std::shared_ptr<CTextLayer::COneBlock> CTextLayer::makeBlock(const std::string& text, const std::string& ruby)
 {
     auto block = std::make_shared<COneBlock>();
+    block->setScene(m_scene);
     const CFontProperty& p = m_property;
     if (!text.empty() && characterLength(text, 0) == text.size()) {
         if (!m_afterBreak) {
@@ -388,6 +434,7 @@ std::shared_ptr<CTextLayer::COneBlock> CTextLayer::makeBlock(const std::string& 
 std::shared_ptr<CTextLayer::COneBlock> CTextLayer::makeIndentBlock(float width)
 {
     auto block = std::make_shared<COneBlock>();
+    block->setScene(m_scene);
     block->advance = width;
     block->isIndent = true;
     return block;
@@ -605,6 +652,7 @@ void CTextLayer::attachGlyph(std::shared_ptr<IDisplayObject> glyph)
         for (const auto& b : line->blocks) b->attached.reset();
     }
     if (!glyph) return;
+    glyph->setScene(m_scene);
     COneLine& line = *m_lines[static_cast<size_t>(m_currentLine)];
     if (line.blocks.empty()) {
         line.attached = glyph;
@@ -748,21 +796,22 @@ void CTextLayer::showTweens(const std::vector<CTweenInfo>& tweens, bool onlyNew)
     if (!onlyNew) m_shownCount = 0;
     const auto order = collectOrder();
     for (const CTweenInfo& info : tweens)
-        startTweens(info, targetsOf(info, order, m_lines, m_renderer.get()), info.out ? m_outTweens : m_inTweens);
+        startTweens(tweenRegistry(), info, targetsOf(info, order, m_lines, m_renderer.get()), info.out ? m_outTweens : m_inTweens);
     m_shownCount = m_charCount;
 }
 
 void CTextLayer::clearText(const std::vector<CTweenInfo>& tweens)
 {
     if (m_charCount == 0 && m_currentLine == 0) return;
-    auto& registry = CTweenRegistry::Instance();
-    for (int id : m_inTweens) registry.finish(id);
+    if (CTweenRegistry* registry = tweenRegistry())
+        for (int id : m_inTweens) registry->finish(id);
     m_inTweens.clear();
     if (!tweens.empty()) {
         if (!m_laidOut) layout();
         m_shownCount = 0;
         const auto order = collectOrder();
-        for (const CTweenInfo& info : tweens) startTweens(info, targetsOf(info, order, m_lines, m_renderer.get()), m_outTweens);
+        for (const CTweenInfo& info : tweens)
+            startTweens(tweenRegistry(), info, targetsOf(info, order, m_lines, m_renderer.get()), m_outTweens);
         // The old text stays drawn until its out tweens have run.
         m_leaving.insert(m_leaving.end(), m_lines.begin(), m_lines.end());
     }
@@ -781,9 +830,10 @@ void CTextLayer::clearTextNow() { clearText({}); }
 
 void CTextLayer::finishTweens()
 {
-    auto& registry = CTweenRegistry::Instance();
-    for (int id : m_inTweens) registry.finish(id);
-    for (int id : m_outTweens) registry.finish(id);
+    if (CTweenRegistry* registry = tweenRegistry()) {
+        for (int id : m_inTweens) registry->finish(id);
+        for (int id : m_outTweens) registry->finish(id);
+    }
     m_inTweens.clear();
     m_outTweens.clear();
     m_leaving.clear();
@@ -798,14 +848,16 @@ void CTextLayer::finishTweensAndRelayout()
 
 bool CTextLayer::inTweensDone() const
 {
-    auto& registry = CTweenRegistry::Instance();
-    return std::none_of(m_inTweens.begin(), m_inTweens.end(), [&](int id) { return registry.contains(id); });
+    const CTweenRegistry* registry = tweenRegistry();
+    return !registry ||
+           std::none_of(m_inTweens.begin(), m_inTweens.end(), [&](int id) { return registry->contains(id); });
 }
 
 bool CTextLayer::outTweensDone() const
 {
-    auto& registry = CTweenRegistry::Instance();
-    return std::none_of(m_outTweens.begin(), m_outTweens.end(), [&](int id) { return registry.contains(id); });
+    const CTweenRegistry* registry = tweenRegistry();
+    return !registry ||
+           std::none_of(m_outTweens.begin(), m_outTweens.end(), [&](int id) { return registry->contains(id); });
 }
 
 }  // namespace quorvel

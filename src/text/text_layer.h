@@ -48,6 +48,7 @@ public:
                 float getHeight() const override { return m_glyph.rect.getHeight(); }
                 void onUpdate(const CMatrix2D& world, float alpha, int32_t flags) override;
                 void onDraw(const CMatrix2D& world, float alpha, int32_t flags) override;
+                void setScene(CScene* scene) override;
 
                 int32_t index = 0;
                 float x = 0;   // inside the block, as laid out
@@ -63,6 +64,7 @@ public:
 
             void onUpdate(const CMatrix2D& world, float alpha, int32_t flags) override;
             void onDraw(const CMatrix2D& world, float alpha, int32_t flags) override;
+            void setScene(CScene* scene) override;
 
             float advance = 0;
             float thickness = 0;
@@ -80,6 +82,7 @@ public:
 
         void onUpdate(const CMatrix2D& world, float alpha, int32_t flags) override;
         void onDraw(const CMatrix2D& world, float alpha, int32_t flags) override;
+        void setScene(CScene* scene) override;
 
         float advance = 0;
         float thickness = 0;
@@ -97,6 +100,10 @@ public:
 
     void onUpdate(const CMatrix2D& world, float alpha, int32_t flags) override;
     void onDraw(const CMatrix2D& world, float alpha, int32_t flags) override;
+    // The lines, blocks, characters and attached objects join the scene with
+    // the layer; its tweens run in the scene's registry (a layer outside any
+    // scene shows its tweens' end values at once).
+    void setScene(CScene* scene) override;
 
     virtual float maxLineAdvance() const;
     virtual float currentBottom() const;
@@ -163,6 +170,8 @@ protected:
     bool m_indentNest = false;
     std::vector<float> m_indentStack;
     std::vector<std::string> m_closeStack;
+    CTweenRegistry* tweenRegistry() const { return m_scene ? &m_scene->tweens() : nullptr; }
+
     std::vector<std::shared_ptr<COneLine>> m_lines;
     int32_t m_currentLine = 0;
     float m_usedHeight = 0;

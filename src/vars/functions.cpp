@@ -311,28 +311,17 @@ CopyError CopyFile(const std::string& src, const std::string& dst)
     CQuorvelPackFile in;
     if (in.Open(src)) return CopyError::Source;
     platform::MakeDirectoriesFor(dst);
-    // The copy is written beside dst and renamed over it only when complete:
-    // a failed copy leaves dst as it was, and copying a file onto itself does
-    // not empty it before it is read.
-    const std::string part = dst + ".quorvel-part";
-    std::FILE* out = platform::OpenForWriting(part);
-    if (!out) return CopyError::Destination;
-    CopyError error = CopyError::None;
+    // The copy replaces dst only when complete: a failed copy leaves dst as it
+    // was, and copying a file onto itself does not empty it before it is read.
+    platform::CAtomicFileWriter out;
+    if (out.Open(dst)) return CopyError::Destination;
     const int64_t size = in.GetSize();
     std::vector<uint8_t> piece(kPieceSize);
-    int64_t total = 0;
     while (size_t count = in.Read(piece.data(), piece.size())) {
-        if (std::fwrite(piece.data(), 1, count, out) != count) {
-            error = CopyError::Destination;
-            break;
-        }
-        total += static_cast<int64_t>(count);
+        if (out.Write(piece.data(), count)) return CopyError::Destination;
     }
-    if (error == CopyError::None && size >= 0 && total != size) error = CopyError::Source;
-    if (std::fclose(out) != 0 && error == CopyError::None) error = CopyError::Destination;
-    if (error == CopyError::None && platform::RenameFile(part, dst)) error = CopyError::Destination;
-    if (error != CopyError::None) platform::RemoveFile(part);
-    return error;
+    if (size >= 0 && out.Size() != size) return CopyError::Source;
+    return out.Commit() ? CopyError::Destination : CopyError::None;
 }
 
 bool DeleteFile(const std::string& target) { return platform::RemoveFile(target); }

@@ -52,9 +52,8 @@ struct CCall {
 // Runs a query with the save folder as the working directory, as the file
 // functions that look into the save folder do, and returns to the game folder.
 template <typename Query>
-auto InSaveDirectory(Query query, decltype(query()) unreachable)
+auto InSaveDirectory(const CDynamicVariables& configuration, Query query, decltype(query()) unreachable)
 {
-    CDynamicVariables& configuration = CDynamicVariables::Instance();
     const std::string before = platform::CurrentDirectory();
     // A save folder that cannot be entered holds nothing.
     if (platform::SetCurrentDirectory(configuration.GetString("SaveDataPath"))) return unreachable;
@@ -197,7 +196,8 @@ void Os(const CCall& call) { call.variables.setString(call.name, functions::Oper
 void FileExist(const CCall& call)
 {
     const std::string& file = call.Get("file");
-    bool exists = call.Flag("save") ? InSaveDirectory([&] { return functions::FileExists(file); }, false)
+    const CDynamicVariables& configuration = call.engine.Configuration();
+    bool exists = call.Flag("save") ? InSaveDirectory(configuration, [&] { return functions::FileExists(file); }, false)
                                     : functions::FileExists(file);
     call.variables.setInt(call.name, exists ? 1 : 0);
 }
@@ -206,7 +206,8 @@ void FileUpdateTime(const CCall& call)
 {
     const std::string& file = call.Get("file");
     functions::DateTime time;
-    const bool failed = InSaveDirectory([&] { return functions::FileUpdateTime(file, time); }, true);
+    const bool failed =
+        InSaveDirectory(call.engine.Configuration(), [&] { return functions::FileUpdateTime(file, time); }, true);
     if (failed) {
         call.variables.setString(call.name, call.Get("noexist"));
         return;
@@ -229,14 +230,14 @@ void FileCrc(const CCall& call)
 // when the configuration leaves it 0.
 void ScreenWidth(const CCall& call)
 {
-    int32_t width = CDynamicVariables::Instance().GetInt("ini.Width");
+    int32_t width = call.engine.Configuration().GetInt("ini.Width");
     if (width == 0 && call.engine.MainWindow()) width = call.engine.MainWindow()->GetWidth();
     call.variables.setInt(call.name, width);
 }
 
 void ScreenHeight(const CCall& call)
 {
-    int32_t height = CDynamicVariables::Instance().GetInt("ini.Height");
+    int32_t height = call.engine.Configuration().GetInt("ini.Height");
     if (height == 0 && call.engine.MainWindow()) height = call.engine.MainWindow()->GetHeight();
     call.variables.setInt(call.name, height);
 }

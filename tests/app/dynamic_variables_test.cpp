@@ -33,15 +33,6 @@ TEST(DynamicVariables, SettersReplaceWhateverWasStored)
     EXPECT_EQ(store.GetString("K"), "");  // keys are case-sensitive
 }
 
-TEST(DynamicVariables, InstanceLivesUntilReleased)
-{
-    CDynamicVariables::Instance().SetString("GameDataPath", "/games/a");
-    EXPECT_EQ(CDynamicVariables::Instance().GetString("GameDataPath"), "/games/a");
-    CDynamicVariables::Release();
-    EXPECT_FALSE(CDynamicVariables::Instance().Has("GameDataPath"));
-    CDynamicVariables::Release();
-}
-
 TEST(DynamicVariablesDeathTest, ReadingAnotherTypeIsAProgrammingError)
 {
     CDynamicVariables store;

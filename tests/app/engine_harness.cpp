@@ -17,10 +17,9 @@ CEngineHarness::CEngineHarness(const std::string& gameFolder, const std::map<std
     platform::SetVirtualTime(m_time);
     m_previousDirectory = platform::CurrentDirectory();
     EXPECT_FALSE(platform::SetCurrentDirectory(gameFolder)) << gameFolder;
-    CDynamicVariables::Release();
     ClearArchiveCaches();
     SetPackPath(gameFolder + "/root.pfs");
-    CDynamicVariables& store = CDynamicVariables::Instance();
+    CDynamicVariables& store = *m_configuration;
     store.SetString("GameDataPath", gameFolder);
     store.SetString("SaveDataPath", gameFolder);
     LoadConfiguration(store);
@@ -34,7 +33,7 @@ CEngineHarness::CEngineHarness(const std::string& gameFolder, const std::map<std
             default: store.SetString(key, value); break;
         }
     }
-    m_engine = std::make_unique<CQuorvel>();
+    m_engine = std::make_unique<CQuorvel>(m_configuration);
     // Roles and keys come from the test, not from the devices.
     m_engine->SetInput(std::make_unique<CQuorvel::CSimulatedInput>());
     m_engine->SeedRandom(5489);
@@ -46,7 +45,6 @@ CEngineHarness::CEngineHarness(const std::string& gameFolder, const std::map<std
 CEngineHarness::~CEngineHarness()
 {
     m_engine.reset();
-    CDynamicVariables::Release();
     ClearArchiveCaches();
     platform::SetCurrentDirectory(m_previousDirectory);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dynamic_variables.h"
 #include "app/quorvel.h"
 
 namespace quorvel::test {
@@ -24,6 +25,9 @@ public:
     CEngineHarness& operator=(const CEngineHarness&) = delete;
 
     CQuorvel& engine() { return *m_engine; }
+    // The configuration the engine was made with (a main window made by a
+    // test shares it).
+    const std::shared_ptr<CDynamicVariables>& configuration() const { return m_configuration; }
     // Starts the engine; true when the boot script did not load.
     bool Start(bool reset = false) { return m_engine->Start(reset); }
 
@@ -49,6 +53,7 @@ public:
 
 private:
     std::string m_previousDirectory;
+    std::shared_ptr<CDynamicVariables> m_configuration = std::make_shared<CDynamicVariables>();
     std::unique_ptr<CQuorvel> m_engine;
     std::vector<std::string> m_log;
     uint32_t m_time = 1000;

@@ -56,10 +56,10 @@ void WriteArchive(const std::string& path, const std::map<std::string, std::stri
     for (const auto& [name, bytes] : members) {
         list.push_back(CPackWriter::FromBytes(name, std::vector<uint8_t>(bytes.begin(), bytes.end())));
     }
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
+    platform::CAtomicFileWriter out;
+    ASSERT_FALSE(out.Open(path));
     EXPECT_FALSE(CPackWriter::Write(out, CPackWriter::kNewestVersion, list));
-    std::fclose(out);
+    EXPECT_FALSE(out.Commit());
 }
 
 TEST(Entry, InfoWithoutSystemIniReportsTheDefaults)

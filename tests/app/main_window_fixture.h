@@ -35,8 +35,8 @@ protected:
         WriteFile(m_dir / "main.iet", script);
         WriteFile(m_dir / "system.ini", systemIni);
         m_harness = std::make_unique<CEngineHarness>(m_dir.path());
-        m_window = std::make_unique<CMainWindow>();
-        auto& store = CDynamicVariables::Instance();
+        m_window = std::make_unique<CMainWindow>(m_harness->configuration());
+        const CDynamicVariables& store = *m_harness->configuration();
         return m_window->Create(platform::kCentre, platform::kCentre, store.GetInt("ini.Width"),
                                 store.GetInt("ini.Height"), "Quorvel", "", platform::ws::FixedFrame, 0, nullptr);
     }

@@ -93,7 +93,7 @@ TEST_F(TweenTags, ASyncTweenHoldsTheScriptUntilItsLastFrame)
     EXPECT_EQ(game.Var("f.done"), "1");
     EXPECT_EQ(game.engine().Status(), CCaret::STATUS_STOPPED);
     EXPECT_EQ(Pixel(10, 1), 0xFFFFFFu);
-    EXPECT_EQ(CTweenRegistry::Instance().size(), 0u);
+    EXPECT_EQ(game.engine().Stage().Scene().tweens().size(), 0u);
 }
 
 TEST_F(TweenTags, RecordsKeepWhatTheTweenLeavesBehind)
@@ -153,7 +153,7 @@ TEST_F(TweenTags, LytweendelFinishesEndlessTweensAndForgetsTheirTags)
     EXPECT_EQ(Layer("a")->getRotate(), 90);
     EXPECT_EQ(Layer("a")->getX(), 5);
     EXPECT_TRUE(Layer("a")->getTweens().empty());
-    EXPECT_EQ(CTweenRegistry::Instance().size(), 0u);
+    EXPECT_EQ(game.engine().Stage().Scene().tweens().size(), 0u);
     EXPECT_EQ(Record("a"), (std::vector<std::string>{"lyc color=FFFFFF height=4 id=a width=4", "lyprop id=a top=1"}));
     EXPECT_EQ(game.Var("f.done"), "");  // the script had jumped away
 }
@@ -216,7 +216,7 @@ TEST_F(TweenTags, ATweensetRunsItsTweensOneAfterAnother)
     auto b = Layer("b");
     EXPECT_EQ(a->getX(), 0);  // no start values inside the block
     EXPECT_EQ(b->getY(), 0);
-    EXPECT_EQ(CTweenRegistry::Instance().size(), 1u);
+    EXPECT_EQ(game.engine().Stage().Scene().tweens().size(), 1u);
     ASSERT_EQ(a->getTweens().size(), 1u);
     EXPECT_EQ(a->getTweens(), b->getTweens());
     // The sync tween of the block holds the script at /tweenset.
@@ -254,7 +254,7 @@ TEST_F(TweenTags, MistakesMakeNoTween)
         "[stop]\n");
     game.Frame(1000);
     EXPECT_EQ(game.Var("f.done"), "1");
-    EXPECT_EQ(CTweenRegistry::Instance().size(), 0u);
+    EXPECT_EQ(game.engine().Stage().Scene().tweens().size(), 0u);
     EXPECT_EQ(Record("a").size(), 1u);
     int errors = 0;
     for (const std::string& line : game.Log())
@@ -292,7 +292,7 @@ TEST_F(TweenTags, DeletingALayerStopsItsTweenWhereItIs)
     // lyc without flip: the layer lives only in the back page, so deleting it
     // destroys it.
     game.engine().ExecuteBlock(CScriptBlock("lydel", {{"id", "a"}}), false, 0);
-    EXPECT_FALSE(CTweenRegistry::Instance().contains(id));
+    EXPECT_FALSE(game.engine().Stage().Scene().tweens().contains(id));
     for (int i = 0; i < 10; ++i) game.Frame();
     EXPECT_EQ(game.Var("f.never"), "");
 }

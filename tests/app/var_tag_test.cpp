@@ -50,7 +50,8 @@ protected:
         tzset();
         ClearArchiveCaches();
         SetPackPath("root.pfs");
-        CDynamicVariables& configuration = CDynamicVariables::Instance();
+        m_configuration = std::make_shared<CDynamicVariables>();
+        CDynamicVariables& configuration = *m_configuration;
         configuration.SetString("ini.Boot", "main.iet");
         configuration.SetString("ini.Charset", "utf-8");
         configuration.SetInt("ini.DebugMode", 1);
@@ -63,7 +64,6 @@ protected:
     {
         m_engine.reset();
         ClearArchiveCaches();
-        CDynamicVariables::Release();
         if (m_hadZone) setenv("TZ", m_savedZone.c_str(), 1); else unsetenv("TZ");
         tzset();
         EXPECT_EQ(chdir(m_savedCwd.c_str()), 0);
@@ -73,7 +73,7 @@ protected:
     void Run(const std::string& script, uint32_t seed = 1)
     {
         WriteFile(m_game / "main.iet", script);
-        m_engine = std::make_unique<CQuorvel>();
+        m_engine = std::make_unique<CQuorvel>(m_configuration);
         m_engine->SetLogSink([this](const std::string& line) { m_log.push_back(line); });
         ASSERT_FALSE(m_engine->Start(false));
         m_engine->SeedRandom(seed);
@@ -86,6 +86,7 @@ protected:
 
     TempDir m_game;
     TempDir m_save;
+    std::shared_ptr<CDynamicVariables> m_configuration;
     std::unique_ptr<CQuorvel> m_engine;
     std::vector<std::string> m_log;
 
@@ -257,7 +258,7 @@ TEST_F(VarTagTest, SubstrErrorsAreLoggedExactlyAndStoreNothing)
 
 TEST_F(VarTagTest, ShiftJisGamesSplitAndSearchWholeCharacters)
 {
-    CDynamicVariables::Instance().SetString("ini.Charset", "");
+    m_configuration->SetString("ini.Charset", "");
     // 表 is 95 5C and ア is 83 41: their trail bytes look like a backslash and an "A".
     Run("[var name=f.parts system=explode source=\"\x95\x5C,\x95\x5C\"]\n"
         "[var name=f.at system=find source=\"\x83\x41" "A\" string=A]\n"
@@ -362,10 +363,10 @@ TEST_F(VarTagTest, ClearCacheReadsArchivesAfresh)
         std::vector<CPackWriter::Member> list;
         for (const auto& [name, bytes] : members)
             list.push_back(CPackWriter::FromBytes(name, std::vector<uint8_t>(bytes.begin(), bytes.end())));
-        std::FILE* out = std::fopen((m_game / "root.pfs").c_str(), "wb");
-        ASSERT_NE(out, nullptr);
+        platform::CAtomicFileWriter out;
+        ASSERT_FALSE(out.Open(m_game / "root.pfs"));
         const bool failed = CPackWriter::Write(out, CPackWriter::kNewestVersion, list);
-        std::fclose(out);
+        ASSERT_FALSE(out.Commit());
         ASSERT_FALSE(failed);
     };
     pack({{"first.txt", "1"}});

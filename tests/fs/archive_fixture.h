@@ -74,10 +74,12 @@ protected:
         for (const auto& [name, bytes] : members)
             list.push_back(CPackWriter::FromBytes(name, std::vector<uint8_t>(bytes.begin(), bytes.end())));
         std::filesystem::create_directories(std::filesystem::path(Path(relative)).parent_path());
-        std::FILE* out = std::fopen(Path(relative).c_str(), append ? "ab" : "wb");
-        ASSERT_NE(out, nullptr);
+        const std::string before = append ? ReadFile(Path(relative)) : std::string();
+        platform::CAtomicFileWriter out;
+        ASSERT_FALSE(out.Open(Path(relative)));
+        ASSERT_FALSE(out.Write(before.data(), before.size()));
         bool failed = CPackWriter::Write(out, version, list);
-        std::fclose(out);
+        ASSERT_FALSE(out.Commit());
         ASSERT_FALSE(failed) << "writing " << relative << " as version " << version;
     }
 

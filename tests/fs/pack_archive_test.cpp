@@ -67,10 +67,9 @@ TEST_F(ArchiveTest, EveryVersionReadsBackByteForByte)
 TEST_F(ArchiveTest, WriterRefusesWhatItCannotWrite)
 {
     auto fails = [&](int version, std::vector<CPackWriter::Member> members) {
-        std::FILE* out = std::fopen(Path("out.pfs").c_str(), "wb");
-        bool failed = CPackWriter::Write(out, version, members);
-        std::fclose(out);
-        return failed;
+        platform::CAtomicFileWriter out;
+        EXPECT_FALSE(out.Open(Path("out.pfs")));
+        return CPackWriter::Write(out, version, members);
     };
     EXPECT_TRUE(fails(10, {}));
     EXPECT_TRUE(fails(-1, {}));

@@ -198,10 +198,10 @@ TEST_F(PackToolTest, ExtractRefusesNamesThatLeaveTheFolderAndReadsOnlyMembers)
     std::vector<CPackWriter::Member> members;
     for (const auto& name : hostile) members.push_back(CPackWriter::FromBytes(name, {'b', 'a', 'd'}));
     members.push_back(CPackWriter::FromBytes("good.txt", {'m', 'e', 'm', 'b', 'e', 'r'}));
-    std::FILE* out = std::fopen("hostile.pfs", "wb");
-    ASSERT_NE(out, nullptr);
+    platform::CAtomicFileWriter out;
+    ASSERT_FALSE(out.Open("hostile.pfs"));
     ASSERT_FALSE(CPackWriter::Write(out, 9, members));
-    std::fclose(out);
+    ASSERT_FALSE(out.Commit());
     // A plain file of a member's name must not be taken for the member.
     WriteFile(m_dir / "good.txt", "plain file");
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "input/input.h"
+#include "input/key_config.h"
 #include "platform/input_state.h"
 #include "platform/platform.h"
 
@@ -295,15 +296,19 @@ TEST_F(InputTest, ALostPadReadingKeepsThePadKeys)
     EXPECT_TRUE(input.isDownEdge(258));
 }
 
-TEST_F(InputTest, TheFirstInputIsTheCurrentOneUntilDestroyed)
+TEST_F(InputTest, AKeyConfigurationAsksOnlyItsOwnInput)
 {
-    EXPECT_EQ(CInputBase::Current(), nullptr);
-    {
-        CInput first;
-        CInput second;
-        EXPECT_EQ(CInputBase::Current(), &first);
-    }
-    EXPECT_EQ(CInputBase::Current(), nullptr);
+    CInput first;
+    CInput second;
+    CKeyConfig roles(&second);
+    roles.addKey(0, 'A');
+    platform::SetKeyDown('A', true);
+    first.update(1000);
+    EXPECT_FALSE(roles.isRoleDown(0)) << "the other input saw the key";
+    second.update(1000);
+    EXPECT_TRUE(roles.isRoleDown(0));
+    roles.setInput(nullptr);
+    EXPECT_FALSE(roles.isRoleDown(0)) << "with no input every role reads up";
 }
 
 }  // namespace

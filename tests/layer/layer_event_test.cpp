@@ -283,7 +283,7 @@ TEST_F(LayerEvents, UpdateDragStartsFromThePointerOfTheCurrentContext)
     pointer.held = true;
     m_stage->Events().setPointer(pointer);
     {
-        CLayerEventContext::CScope scope(m_stage->Events());
+        CLayerEventContext::CScope scope(m_stage->Scene(), m_stage->Events());
         layer->updateDrag();
         EXPECT_TRUE(TakeFired().empty()) << "not draggable";
         layer->setDraggable(true);
@@ -324,7 +324,7 @@ TEST_F(LayerEvents, PointerInGameCoordinatesMeetsLayersThroughTheWindowFit)
     const CScriptBlock click = Handler("click");
     layer->setEventHandler(kEventClick, &click);
     context.setSink([this](const CScriptBlock& tag, int, bool) { m_fired.push_back(tag.Get("label")); });
-    CLayerEventContext::CScope scope(context);
+    CLayerEventContext::CScope scope(m_stage->Scene(), context);
     for (const float x : {7.0f, 8.0f, 11.0f, 12.0f}) {
         CPointerState pointer;
         pointer.game = CPointF(x, 1);

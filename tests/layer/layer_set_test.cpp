@@ -93,10 +93,8 @@ TEST(LayerNames, PathSplitsAtTheFirstSingleByteDot)
 TEST(LayerNames, InUtf8GamesEveryDotSplits)
 {
     // "あ.b": the bytes E3 81 82 read as Shift_JIS would swallow the dot.
-    CLayerSet::setUtf8Paths(true);
     std::string head, rest;
-    EXPECT_TRUE(CLayerSet::splitPath("\xE3\x81\x82.b", head, rest));
-    CLayerSet::setUtf8Paths(false);
+    EXPECT_TRUE(CLayerSet::splitPath("\xE3\x81\x82.b", head, rest, true));
     EXPECT_EQ(head, "\xE3\x81\x82");
     EXPECT_EQ(rest, "b");
 }

@@ -17,7 +17,8 @@ using test::MakeSurface;
 struct OffscreenTree {
     std::shared_ptr<Log> log = std::make_shared<Log>();
     FakeRenderer renderer{log};
-    std::shared_ptr<CLayerSet> root = std::make_shared<CLayerSet>(CLayerSet::kGroup, &renderer);
+    CScene scene{&renderer};
+    std::shared_ptr<CLayerSet> root = std::make_shared<CLayerSet>(CLayerSet::kGroup, &scene);
     std::shared_ptr<CLayerSet> group;
 
     // Group g at (100, 0) with opacity 0.5 holding a 10x10 image at (5, 3)
@@ -36,7 +37,7 @@ struct OffscreenTree {
         layer->surface = MakeSurface(w, h);
         layer->setX(x);
         layer->setY(y);
-        return std::make_shared<CLayerSet>(CLayerSet::kImageWrapper, &renderer, layer);
+        return std::make_shared<CLayerSet>(CLayerSet::kImageWrapper, &scene, layer);
     }
     Log draw()
     {
@@ -172,7 +173,8 @@ TEST(Offscreen, EmptyGroupDrawsNothingAndSwitchingOffDrawsChildrenDirectly)
 {
     auto log = std::make_shared<Log>();
     FakeRenderer renderer(log);
-    CLayerSet group(CLayerSet::kGroup, &renderer);
+    CScene scene(&renderer);
+    CLayerSet group(CLayerSet::kGroup, &scene);
     group.setIntermediateRender(true);
     group.draw(CMatrix2D(), 1);
     EXPECT_TRUE(log->empty());

@@ -23,13 +23,14 @@ CScriptBlock Tag(CScriptBlock::Params params)
 struct Layers {
     std::shared_ptr<Log> log = std::make_shared<Log>();
     FakeRenderer renderer{log};
-    std::shared_ptr<CQuorvelLayer> root = std::make_shared<CQuorvelLayer>(CLayerSet::kGroup, &renderer);
+    CScene scene{&renderer};
+    std::shared_ptr<CQuorvelLayer> root = std::make_shared<CQuorvelLayer>(CLayerSet::kGroup, &scene);
 
     std::shared_ptr<CQuorvelLayer> image(const std::string& name, std::shared_ptr<ISurface> surface = MakeSurface(2, 2))
     {
         auto layer = std::make_shared<FakeImageLayer>(name, log, &renderer);
         layer->surface = std::move(surface);
-        return std::make_shared<CQuorvelLayer>(CLayerSet::kImageWrapper, &renderer, layer);
+        return std::make_shared<CQuorvelLayer>(CLayerSet::kImageWrapper, &scene, layer);
     }
 };
 

@@ -6,7 +6,6 @@
 
 #include "render/software_renderer.h"
 #include "fs/file.h"
-#include "layer/scene_change.h"
 #include "layer/stage.h"
 
 namespace quorvel {
@@ -69,7 +68,7 @@ protected:
         auto layer = stage->Renderer().createLayer();
         layer->setSurface(image);
         ASSERT_FALSE(stage->Root()->setLayer(path, stage->NewImageLayer(layer)));
-        NoteSceneChange();
+        stage->Scene().noteChange();
     }
 
     uint32_t FramePixel(int32_t x, int32_t y)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "layer/quorvel_layer.h"
-#include "layer/scene_change.h"
+#include "layer/scene.h"
 #include "layer/tween_layer.h"
 #include "layer/tween_registry.h"
 #include "layer_fakes.h"
@@ -120,7 +120,8 @@ TEST_F(TweenRegistryTest, ClearInsideTheWalkEndsEverythingAfterIt)
 struct LayerTweens : ::testing::Test {
     std::shared_ptr<Log> drawLog = std::make_shared<Log>();
     FakeRenderer renderer{drawLog};
-    CTweenRegistry& global = CTweenRegistry::Instance();
+    CScene scene{&renderer};
+    CTweenRegistry& global = scene.tweens();
 
     void TearDown() override { global.clear(); }
 
@@ -128,7 +129,7 @@ struct LayerTweens : ::testing::Test {
     {
         auto layer = std::make_shared<FakeImageLayer>("img", drawLog, &renderer);
         layer->surface = MakeSurface(4, 4);
-        return std::make_shared<CQuorvelLayer>(CLayerSet::kImageWrapper, &renderer, layer);
+        return std::make_shared<CQuorvelLayer>(CLayerSet::kImageWrapper, &scene, layer);
     }
 };
 
@@ -148,10 +149,10 @@ TEST_F(LayerTweens, EveryPropertyInItsScriptUnit)
         auto layer = image();
         LayerTweenProperty property;
         ASSERT_FALSE(ParseLayerTweenProperty(c.name, property)) << c.name;
-        const uint64_t changes = SceneChangeCount();
+        const uint64_t changes = scene.changeCount();
         LayerTweenSetter(layer, property)(static_cast<float>(LayerTweenValue(property, c.script)));
         EXPECT_EQ(((*layer).*c.get)(), c.expected) << c.name;
-        EXPECT_GT(SceneChangeCount(), changes) << c.name << ": the frame must be composed again";
+        EXPECT_GT(scene.changeCount(), changes) << c.name << ": the frame must be composed again";
     }
     LayerTweenProperty property;
     for (const char* other : {"x", "anchorx", "Alpha", "", "visible"}) EXPECT_TRUE(ParseLayerTweenProperty(other, property));

@@ -22,11 +22,11 @@ using test::WriteFile;
 const std::string kSjisTable = "\x95\x5C";          // "表" in Shift_JIS
 const std::string kUtf8Table = "\xE8\xA1\xA8";      // "表" in UTF-8
 
-std::string Contents(std::FILE* file) {
+std::string Contents(CFileReader file) {
     if (!file) return "<missing>";
     std::string text;
-    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
-    std::fclose(file);
+    char c;
+    while (file.Read(&c, 1) == 1) text += c;
     return text;
 }
 
@@ -103,9 +103,9 @@ TEST_F(Files, AMissInAnUnchangedFolderListsItOnceAndSeesNewFiles) {
     SetModificationTime(folder, {time(nullptr) - 3600, 0});
     CDirectoryCache& cache = CDirectoryCache::Instance();
 
-    EXPECT_EQ(OpenForReading(folder + "/New.png"), nullptr);
+    EXPECT_FALSE(OpenForReading(folder + "/New.png"));
     uint64_t reads = cache.ListingReads();
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(OpenForReading(folder + "/New.png"), nullptr);
+    for (int i = 0; i < 100; ++i) EXPECT_FALSE(OpenForReading(folder + "/New.png"));
     EXPECT_EQ(cache.ListingReads(), reads);
 
     WriteFile(folder + "/new.png", "new");
@@ -116,28 +116,22 @@ TEST_F(Files, AFolderChangedJustBeforeItsListingIsListedAgain) {
     // A file created within the same timestamp tick as the listing leaves the folder's
     // time unchanged; the listing of a folder that changed moments ago is not trusted.
     const std::string folder = m_dir / "Data/Image";
-    EXPECT_EQ(OpenForReading(folder + "/LATE.png"), nullptr);
+    EXPECT_FALSE(OpenForReading(folder + "/LATE.png"));
     struct timespec before = ModificationTime(folder);
     WriteFile(folder + "/late.png", "late");
     SetModificationTime(folder, before);
     EXPECT_EQ(Contents(OpenForReading(folder + "/LATE.png")), "late");
 }
 
-TEST_F(Files, OpenForWritingUsesExistingSpellings) {
-    std::FILE* file = OpenForWriting(m_dir.path() + "\\DATA\\image\\Save01.dat");
-    ASSERT_NE(file, nullptr);
-    std::fputs("saved", file);
-    std::fclose(file);
+TEST_F(Files, WritingUsesExistingSpellings) {
+    EXPECT_FALSE(WriteFileAtomic(m_dir.path() + "\\DATA\\image\\Save01.dat", "saved"));
     EXPECT_EQ(ReadFile(m_dir / "Data/Image/Save01.dat"), "saved");
 
-    file = OpenForWriting(m_dir.path() + "/data/image/bg.PNG");
-    ASSERT_NE(file, nullptr);
-    std::fputs("replaced", file);
-    std::fclose(file);
+    EXPECT_FALSE(WriteFileAtomic(m_dir.path() + "/data/image/bg.PNG", "replaced"));
     EXPECT_EQ(ReadFile(m_dir / "Data/Image/BG.png"), "replaced");
     EXPECT_FALSE(FileExists(m_dir / "Data/Image/bg.PNG"));
 
-    EXPECT_EQ(OpenForWriting(m_dir.path() + "/Missing/Save01.dat"), nullptr);
+    EXPECT_TRUE(WriteFileAtomic(m_dir.path() + "/Missing/Save01.dat", "saved"));
 }
 
 TEST_F(Files, MakeDirectoriesForMakesEachFolderOfTheName) {

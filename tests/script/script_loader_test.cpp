@@ -89,11 +89,11 @@ TEST_F(ScriptLoaderTest, PlainFileBeforeArchiveMember)
     auto member = [](const char* name, const char* text) {
         return CPackWriter::FromBytes(name, std::vector<uint8_t>(text, text + std::strlen(text)));
     };
-    std::FILE* out = std::fopen((m_dir / "root.pfs").c_str(), "wb");
-    ASSERT_NE(out, nullptr);
+    platform::CAtomicFileWriter out;
+    ASSERT_FALSE(out.Open(m_dir / "root.pfs"));
     ASSERT_FALSE(CPackWriter::Write(out, 9, {member("packed.iet", "[inside]"), member("both.iet", "[archive]"),
                                              member("tag.ini", "[v]\n0=from\n")}));
-    std::fclose(out);
+    ASSERT_FALSE(out.Commit());
     WriteFile(m_dir / "both.iet", "[plain]");
     SetPackPath("root.pfs");
     ClearArchiveCaches();

@@ -415,7 +415,8 @@ TEST_F(TextLayerTest, PrintOrderSpreadsRubyOverItsBase)
 
 TEST_F(TextLayerTest, ShowAndClearTweens)
 {
-    CTweenRegistry::Instance().clear();
+    CScene scene;
+    layer->setScene(&scene);
     CTextLayer::CTweenInfo in;
     in.target = CTextLayer::CTweenInfo::kAlpha;
     in.diff = -1;
@@ -428,7 +429,7 @@ TEST_F(TextLayerTest, ShowAndClearTweens)
     EXPECT_FALSE(layer->inTweensDone());
     layer->addText("う");
     layer->showTweens({in}, true);  // only the new character
-    EXPECT_EQ(CTweenRegistry::Instance().size(), 3u);
+    EXPECT_EQ(scene.tweens().size(), 3u);
     layer->finishTweens();
     EXPECT_TRUE(layer->inTweensDone());
     EXPECT_FLOAT_EQ(first->getAlpha(), 1);
@@ -442,11 +443,11 @@ TEST_F(TextLayerTest, ShowAndClearTweens)
     EXPECT_EQ(layer->charCount(), 0);
     EXPECT_EQ(layer->lines().size(), 1u);
     EXPECT_FALSE(layer->outTweensDone());
-    EXPECT_EQ(CTweenRegistry::Instance().size(), 3u);  // one per block
-    CTweenRegistry::Instance().update(1000);
-    CTweenRegistry::Instance().update(2000);
+    EXPECT_EQ(scene.tweens().size(), 3u);  // one per block
+    scene.tweens().update(1000);
+    scene.tweens().update(2000);
     EXPECT_TRUE(layer->outTweensDone());
-    CTweenRegistry::Instance().clear();
+    layer->setScene(nullptr);
 }
 
 TEST(TextLayerDrawing, CharactersDrawTheirGlyphBoxes)

@@ -5,8 +5,6 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -97,13 +95,7 @@ bool ParseArguments(int argc, char** argv, CArguments& out, std::string& error)
     return false;
 }
 
-bool ReadWholeFile(const fs::path& path, std::string& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return true;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return in.bad();
-}
+bool ReadWholeFile(const fs::path& path, std::string& bytes) { return platform::ReadWholeFile(path.string(), bytes); }
 
 // The game's script character set, as the engine takes it from system.ini.
 CharRule FolderCharset(const fs::path& folder)
@@ -177,20 +169,7 @@ private:
     {
         std::error_code ec;
         if (job.target.has_parent_path()) fs::create_directories(job.target.parent_path(), ec);
-        const fs::path temporary = job.target.string() + ".tmp";
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            if (!out) {
-                fs::remove(temporary, ec);
-                return Fail(job.target.string() + ": cannot be written");
-            }
-        }
-        fs::rename(temporary, job.target, ec);
-        if (ec) {
-            fs::remove(temporary, ec);
-            return Fail(job.target.string() + ": cannot be written");
-        }
+        if (platform::WriteFileAtomic(job.target.string(), bytes, platform::NameMatch::Exact)) return Fail(job.target.string() + ": cannot be written");
         return false;
     }
 

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "fs/file.h"
 #include "fs/pack_file.h"
 #include "fs/pack_writer.h"
+#include "platform/platform.h"
 
 namespace fs = std::filesystem;
 
@@ -108,62 +108,33 @@ bool ParseArguments(int argc, char** argv, bool takesVersion, Arguments& out, st
 // unreadable or its size changed since it was listed.
 bool ReadExactly(const fs::path& path, int64_t size, std::vector<uint8_t>& bytes)
 {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
+    platform::CFileReader in = platform::OpenForReading(path.string());
     if (!in) return true;
     std::vector<uint8_t> data(static_cast<size_t>(size));
-    bool failed = std::fread(data.data(), 1, data.size(), in) != data.size() || std::fgetc(in) != EOF;
-    std::fclose(in);
-    if (failed) return true;
+    uint8_t more = 0;
+    if (in.Read(data.data(), data.size()) != data.size() || in.Read(&more, 1) != 0) return true;
     bytes = std::move(data);
     return false;
 }
 
 // Writes through fill into a fresh file beside target and renames it over
-// target, so that a failure part way leaves whatever was there before intact.
-// True on failure, with the reason in error.
-bool WriteReplacing(const std::string& target, const std::function<bool(std::FILE*, std::string&)>& fill,
-                    const fs::perms* permissions, std::string& error)
+// target, so that a failure part way leaves whatever was there before intact;
+// a file replaced keeps its permissions. True on failure, with the reason in
+// error.
+bool WriteReplacing(const std::string& target,
+                    const std::function<bool(platform::CAtomicFileWriter&, std::string&)>& fill, std::string& error)
 {
-    std::random_device random;
-    std::string temporary;
-    std::FILE* out = nullptr;
-    for (int attempt = 0; attempt < 16 && !out; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-        temporary = target + suffix;
-        out = std::fopen(temporary.c_str(), "wbx");
-        if (!out && errno != EEXIST) break;
-    }
-    if (!out) {
+    platform::CAtomicFileWriter out;
+    if (out.Open(target, platform::NameMatch::Exact)) {
         error = "cannot write beside " + target + ": " + ErrnoText();
         return true;
     }
-    bool failed = fill(out, error);
-    if (std::fflush(out) != 0 && !failed) {
-        error = "cannot write " + temporary + ": " + ErrnoText();
-        failed = true;
+    if (fill(out, error)) return true;
+    if (out.Commit()) {
+        error = "cannot replace " + target + ": " + ErrnoText();
+        return true;
     }
-    if (std::fclose(out) != 0 && !failed) {
-        error = "cannot write " + temporary + ": " + ErrnoText();
-        failed = true;
-    }
-    std::error_code ec;
-    if (!failed && permissions) {
-        fs::permissions(temporary, *permissions, ec);
-        if (ec) {
-            error = "cannot set the permissions of " + temporary + ": " + ec.message();
-            failed = true;
-        }
-    }
-    if (!failed) {
-        fs::rename(temporary, target, ec);
-        if (ec) {
-            error = "cannot replace " + target + ": " + ec.message();
-            failed = true;
-        }
-    }
-    if (failed) fs::remove(temporary, ec);
-    return failed;
+    return false;
 }
 
 // Lists the regular files under folder as archive members in name order. The
@@ -238,7 +209,7 @@ void NameFailures(std::vector<CPackWriter::Member>& members, const std::shared_p
     }
 }
 
-bool WriteArchive(std::FILE* out, int version, std::vector<CPackWriter::Member> members, std::string& error)
+bool WriteArchive(platform::CAtomicFileWriter& out, int version, std::vector<CPackWriter::Member> members, std::string& error)
 {
     auto failedName = std::make_shared<std::string>();
     NameFailures(members, failedName);
@@ -257,8 +228,10 @@ bool PackFolder(const std::string& archivePath, const std::string& folder, int v
     if (CollectFolder(folder, version, skip, members, error)) return true;
     return WriteReplacing(
         archivePath,
-        [&](std::FILE* out, std::string& why) { return WriteArchive(out, version, std::move(members), why); },
-        nullptr, error);
+        [&](platform::CAtomicFileWriter& out, std::string& why) {
+            return WriteArchive(out, version, std::move(members), why);
+        },
+        error);
 }
 
 // ---- commands ---------------------------------------------------------------
@@ -320,32 +293,28 @@ bool ExtractMember(const std::shared_ptr<CPackFile::CArchive>& archive, const st
     int64_t size = member.GetSize();
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
-    std::FILE* out = std::fopen(target.c_str(), "wb");
-    if (!out) {
+    platform::CAtomicFileWriter out;
+    if (out.Open(target.string(), platform::NameMatch::Exact)) {
         error = "cannot write " + target.string() + ": " + ErrnoText();
         return true;
     }
     std::vector<uint8_t> buffer(1 << 16);
-    int64_t copied = 0;
-    bool failed = false;
     while (size_t n = member.Read(buffer.data(), buffer.size())) {
-        if (std::fwrite(buffer.data(), 1, n, out) != n) {
+        if (out.Write(buffer.data(), n)) {
             error = "cannot write " + target.string() + ": " + ErrnoText();
-            failed = true;
-            break;
+            return true;
         }
-        copied += static_cast<int64_t>(n);
     }
-    if (std::fclose(out) != 0 && !failed) {
-        error = "cannot write " + target.string() + ": " + ErrnoText();
-        failed = true;
-    }
-    if (!failed && copied != size) {
-        error = "the member " + name + " is cut short: " + std::to_string(copied) + " of " +
+    if (out.Size() != size) {
+        error = "the member " + name + " is cut short: " + std::to_string(out.Size()) + " of " +
                 std::to_string(size) + " bytes";
-        failed = true;
+        return true;
     }
-    return failed;
+    if (out.Commit()) {
+        error = "cannot write " + target.string() + ": " + ErrnoText();
+        return true;
+    }
+    return false;
 }
 
 int Extract(const Arguments& args)
@@ -409,14 +378,14 @@ int Patch(const Arguments& args)
 // True on refusal, with the reason.
 bool CheckExecutable(const std::string& path, uintmax_t& size, std::string& error)
 {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
+    platform::CFileReader in = platform::OpenForReading(path);
     if (!in) {
         error = "cannot read " + path + ": " + ErrnoText();
         return true;
     }
     uint8_t header[32] = {};
-    size_t n = std::fread(header, 1, sizeof header, in);
-    std::fclose(in);
+    size_t n = in.Read(header, sizeof header);
+    in.Close();
     std::error_code ec;
     size = fs::file_size(path, ec);
     if (ec) {
@@ -450,9 +419,6 @@ int Attach(const Arguments& args)
     uintmax_t base = 0;
     std::string error;
     if (CheckExecutable(executable, base, error)) return Failure(error);
-    std::error_code ec;
-    fs::perms permissions = fs::status(executable, ec).permissions();
-    if (ec) return Failure("cannot read " + executable + ": " + ec.message());
 
     // The archive's own entries only: its patches stay beside it as files.
     auto archive = CPackFile::LoadArchive(archivePath, true);
@@ -478,19 +444,19 @@ int Attach(const Arguments& args)
         members.push_back(std::move(member));
     }
 
-    auto fill = [&](std::FILE* out, std::string& why) {
-        std::FILE* in = std::fopen(executable.c_str(), "rb");
+    auto fill = [&](platform::CAtomicFileWriter& out, std::string& why) {
+        platform::CFileReader in = platform::OpenForReading(executable);
         if (!in) {
             why = "cannot read " + executable + ": " + ErrnoText();
             return true;
         }
         std::vector<char> buffer(1 << 16);
         uintmax_t copied = 0;
-        while (size_t n = std::fread(buffer.data(), 1, buffer.size(), in)) {
-            if (std::fwrite(buffer.data(), 1, n, out) != n) break;
+        while (size_t n = in.Read(buffer.data(), buffer.size())) {
+            if (out.Write(buffer.data(), n)) break;
             copied += n;
         }
-        std::fclose(in);
+        in.Close();
         if (copied != base) {
             why = "cannot copy " + executable;
             return true;
@@ -498,13 +464,13 @@ int Attach(const Arguments& args)
         if (WriteArchive(out, archive->version, std::move(members), why)) return true;
         uint8_t trailer[4] = {static_cast<uint8_t>(base), static_cast<uint8_t>(base >> 8),
                               static_cast<uint8_t>(base >> 16), static_cast<uint8_t>(base >> 24)};
-        if (std::fwrite(trailer, 1, sizeof trailer, out) != sizeof trailer) {
+        if (out.Write(trailer, sizeof trailer)) {
             why = "cannot write beside " + executable + ": " + ErrnoText();
             return true;
         }
         return false;
     };
-    if (WriteReplacing(executable, fill, &permissions, error)) return Failure(error);
+    if (WriteReplacing(executable, fill, error)) return Failure(error);
     return 0;
 }
 

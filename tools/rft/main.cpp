@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "gfx/surface.h"
 #include "image/png.h"
 #include "text/font_cache.h"
+#include "platform/platform.h"
 #include "text/free_type_font.h"
 #include "text/rendered_font.h"
 
@@ -129,10 +129,7 @@ int Run(int argc, char** argv)
         return 1;
     }
     std::vector<uint8_t> bytes = CRenderedFontFile::Build(3, utf8, records);
-    std::ofstream out(operands[2], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) {
+    if (platform::WriteFileAtomic(operands[2], bytes.data(), bytes.size(), platform::NameMatch::Exact)) {
         std::fprintf(stderr, "quorvel-rft: cannot write %s\n", operands[2].c_str());
         return 1;
     }

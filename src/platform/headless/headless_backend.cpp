@@ -1,4 +1,5 @@
-// The headless backend: a virtual clock that moves only when told, and messages on standard error.
+// The headless backend: a virtual clock that moves only when told, messages on standard error, a
+// virtual window that keeps the frame it was shown, and the input script as its event source.
 #include <atomic>
 
 #include "platform/backend.h"
@@ -22,12 +23,30 @@ void HeadlessMessageBox(const std::string& text, const std::string& caption, Mes
 }  // namespace
 
 const CBackend kHeadlessBackend = {
-    "headless", Backend::Headless, VirtualNow, VirtualSleep, HeadlessMessageBox,
-    headless::DesktopSize, headless::FrameExtent, headless::CreateWindow, headless::DestroyWindow,
-    headless::PlaceWindow, headless::ShowWindow, headless::IsWindowMinimized, headless::SetWindowTitle,
-    headless::ClientSize, headless::PresentFrame, headless::NeedsRedraw, headless::PumpEvents,
-    headless::CreateDialogWindow, headless::DestroyDialogWindow, headless::PresentDialogFrame,
-    headless::DialogNeedsRedraw, headless::OpenUrl,
+    .name = "headless",
+    .id = Backend::Headless,
+    .now = VirtualNow,
+    .sleep = VirtualSleep,
+    .showMessageBox = HeadlessMessageBox,
+    .desktopSize = headless::DesktopSize,
+    .frameExtent = headless::FrameExtent,
+    .createWindow = headless::CreateWindow,
+    .destroyWindow = headless::DestroyWindow,
+    .placeWindow = headless::PlaceWindow,
+    .showWindow = headless::ShowWindow,
+    .isWindowMinimized = headless::IsWindowMinimized,
+    .setWindowTitle = headless::SetWindowTitle,
+    .windowClientSize = headless::ClientSize,
+    .presentFrame = headless::PresentFrame,
+    .windowNeedsRedraw = headless::NeedsRedraw,
+    .pumpEvents = headless::PumpEvents,
+    .beginFrame = headless::BeginFrame,
+    .keptFrame = headless::KeptFrame,
+    .createDialogWindow = headless::CreateDialogWindow,
+    .destroyDialogWindow = headless::DestroyDialogWindow,
+    .presentDialogFrame = headless::PresentDialogFrame,
+    .dialogNeedsRedraw = headless::DialogNeedsRedraw,
+    .openUrl = headless::OpenUrl,
 };
 
 void SetHeadlessDesktopSize(int width, int height) { headless::SetDesktopSize(width, height); }

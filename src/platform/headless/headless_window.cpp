@@ -2,6 +2,9 @@
 // exactly the size asked for, on a desktop as large as any game.
 #include "platform/headless/headless_window.h"
 
+#include <cstring>
+#include <vector>
+
 #include "platform/input_state.h"
 
 namespace quorvel::platform::headless {
@@ -20,6 +23,14 @@ constexpr int kLargeDesktop = 32767;
 int g_desktopWidth = kLargeDesktop, g_desktopHeight = kLargeDesktop;
 VirtualWindow g_window;
 uint32_t g_presented = 0;
+
+// The last frame presented, rows packed without padding.
+struct KeptImage {
+    std::vector<uint8_t> pixels;
+    int32_t width = 0, height = 0;
+    bool kept = false;
+};
+KeptImage g_kept;
 
 }  // namespace
 
@@ -52,7 +63,11 @@ bool CreateWindow(const WindowParams& params, WindowHandle& window)
     return false;
 }
 
-void DestroyWindow(WindowHandle) { g_window = VirtualWindow{}; }
+void DestroyWindow(WindowHandle)
+{
+    g_window = VirtualWindow{};
+    g_kept = KeptImage{};
+}
 
 void PlaceWindow(WindowHandle, int, int, int clientWidth, int clientHeight, uint32_t, bool)
 {
@@ -78,7 +93,31 @@ void ClientSize(WindowHandle, int& width, int& height)
     height = g_window.clientHeight;
 }
 
-void PresentFrame(WindowHandle, const FrameImage&) { ++g_presented; }
+void PresentFrame(WindowHandle, const FrameImage& frame)
+{
+    ++g_presented;
+    g_kept.kept = true;
+    // A frame without pixels shows black, as the sdl window does.
+    const bool blank = !frame.pixels || frame.width <= 0 || frame.height <= 0;
+    g_kept.width = blank ? g_window.clientWidth : frame.width;
+    g_kept.height = blank ? g_window.clientHeight : frame.height;
+    const size_t row = static_cast<size_t>(g_kept.width) * 4;
+    g_kept.pixels.assign(row * static_cast<size_t>(g_kept.height), 0);
+    if (blank) return;
+    for (int32_t y = 0; y < frame.height; ++y)
+        std::memcpy(g_kept.pixels.data() + row * static_cast<size_t>(y),
+                    frame.pixels + static_cast<ptrdiff_t>(frame.pitch) * y, row);
+}
+
+bool KeptFrame(FrameImage& frame)
+{
+    if (!g_kept.kept) return true;
+    frame.pixels = g_kept.pixels.data();
+    frame.width = g_kept.width;
+    frame.height = g_kept.height;
+    frame.pitch = g_kept.width * 4;
+    return false;
+}
 
 bool NeedsRedraw(WindowHandle) { return false; }
 

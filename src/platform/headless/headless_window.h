@@ -16,11 +16,16 @@ void ShowWindow(WindowHandle window, ShowCommand command);
 bool IsWindowMinimized(WindowHandle window);
 void SetWindowTitle(WindowHandle window, const std::string& title);
 void ClientSize(WindowHandle window, int& width, int& height);
+// Keeps a copy of the frame: screenshots of a headless run are taken from it.
 void PresentFrame(WindowHandle window, const FrameImage& frame);
+// The frame kept from the last present. True when none was presented.
+bool KeptFrame(FrameImage& frame);
 bool NeedsRedraw(WindowHandle window);
 // How many frames were presented since the process began.
 uint32_t PresentedFrames();
 void PumpEvents();
+// A frame begins: the input script's events of this frame (headless_input.cpp).
+void BeginFrame();
 // The dialog window and the shell (headless_dialog.cpp).
 bool CreateDialogWindow(const WindowParams& params, WindowHandle& window);
 void DestroyDialogWindow(WindowHandle window);

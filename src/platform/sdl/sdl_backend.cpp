@@ -51,15 +51,39 @@ void SdlMessageBox(const std::string& text, const std::string& caption, MessageI
     WriteMessageToStandardError(text, caption);
 }
 
+// The window system delivers its events as they come, whatever the frame.
+void NoFrameEvents() {}
+
+// SDL shows the frame and keeps no copy of it.
+bool NoKeptFrame(FrameImage&) { return true; }
+
 }  // namespace
 
 const CBackend kSdlBackend = {
-    "sdl", Backend::Sdl, MonotonicNow, RealSleep, SdlMessageBox,
-    sdl::DesktopSize, sdl::FrameExtent, sdl::CreateWindow, sdl::DestroyWindow,
-    sdl::PlaceWindow, sdl::ShowWindow, sdl::IsWindowMinimized, sdl::SetWindowTitle,
-    sdl::ClientSize, sdl::PresentFrame, sdl::NeedsRedraw, sdl::PumpEvents,
-    sdl::CreateDialogWindow, sdl::DestroyDialogWindow, sdl::PresentDialogFrame,
-    sdl::DialogNeedsRedraw, sdl::OpenUrl,
+    .name = "sdl",
+    .id = Backend::Sdl,
+    .now = MonotonicNow,
+    .sleep = RealSleep,
+    .showMessageBox = SdlMessageBox,
+    .desktopSize = sdl::DesktopSize,
+    .frameExtent = sdl::FrameExtent,
+    .createWindow = sdl::CreateWindow,
+    .destroyWindow = sdl::DestroyWindow,
+    .placeWindow = sdl::PlaceWindow,
+    .showWindow = sdl::ShowWindow,
+    .isWindowMinimized = sdl::IsWindowMinimized,
+    .setWindowTitle = sdl::SetWindowTitle,
+    .windowClientSize = sdl::ClientSize,
+    .presentFrame = sdl::PresentFrame,
+    .windowNeedsRedraw = sdl::NeedsRedraw,
+    .pumpEvents = sdl::PumpEvents,
+    .beginFrame = NoFrameEvents,
+    .keptFrame = NoKeptFrame,
+    .createDialogWindow = sdl::CreateDialogWindow,
+    .destroyDialogWindow = sdl::DestroyDialogWindow,
+    .presentDialogFrame = sdl::PresentDialogFrame,
+    .dialogNeedsRedraw = sdl::DialogNeedsRedraw,
+    .openUrl = sdl::OpenUrl,
 };
 
 }  // namespace quorvel::platform

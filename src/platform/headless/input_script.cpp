@@ -1,10 +1,10 @@
 // Parsing of headless input scripts.
-#include "app/headless_input_script.h"
+#include "platform/headless_input.h"
 
 #include <algorithm>
 #include <charconv>
 
-namespace quorvel {
+namespace quorvel::platform {
 
 namespace {
 
@@ -128,4 +128,4 @@ bool ParseInputScript(std::string_view text, std::vector<CInputEvent>& events, s
     return false;
 }
 
-}  // namespace quorvel
+}  // namespace quorvel::platform

@@ -1,9 +1,9 @@
 // The headless input script: each command, comments, ordering and errors.
 #include <gtest/gtest.h>
 
-#include "app/headless_input_script.h"
+#include "platform/headless_input.h"
 
-namespace quorvel::test {
+namespace quorvel::platform {
 namespace {
 
 using Kind = CInputEvent::Kind;
@@ -95,4 +95,4 @@ TEST(InputScript, MistakesNameTheirLineAndLeaveTheEventsAlone)
 }
 
 }  // namespace
-}  // namespace quorvel::test
+}  // namespace quorvel::platform
