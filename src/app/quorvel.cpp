@@ -80,7 +80,6 @@ CQuorvel::CQuorvel(std::shared_ptr<CDynamicVariables> configuration, platform::W
       m_dialog(std::make_unique<CDialog>(*m_fonts))
 {
     m_keyConfig.setInput(DeviceInput());
-    RegisterTags();
     m_variables->registerQuoteChar('\'');
     m_stage->Events().setSink(
         [this](const CScriptBlock& tag, int group, bool penetrate) { PostLayerEvent(tag, group, penetrate); });
@@ -431,20 +430,6 @@ void CQuorvel::TagErrorScriptText(int level, const CScriptBlock& block, const st
 
 // ---- tags ----------------------------------------------------------------------
 
-void CQuorvel::RegisterTag(const std::string& name, TagHandler handler)
-{
-    if (m_tags.emplace(name, handler).second)
-        m_tagNames.push_back(name);
-    else
-        m_tags[name] = handler;
-}
-
-TagHandler CQuorvel::FindTag(const std::string& name) const
-{
-    auto it = m_tags.find(name);
-    return it == m_tags.end() ? nullptr : it->second;
-}
-
 platform::LibraryHandle CQuorvel::NativeLibrary(const std::string& module)
 {
     auto it = m_nativeLibraries.find(module);
@@ -483,7 +468,7 @@ bool CQuorvel::LoadScript(const std::string& name, std::string* resolved)
     script->blocks = std::move(loaded.blocks);
     script->labels = std::move(loaded.labels);
     script->handlers.reserve(script->blocks.size());
-    for (const CScriptBlock& block : script->blocks) script->handlers.push_back(FindTag(block.name));
+    for (const CScriptBlock& block : script->blocks) script->handlers.push_back(m_tags.Find(block.name));
     m_scripts[opened] = std::move(script);
     for (const std::string& error : loaded.errors) Log(1, "%s%s", opened.c_str(), error.c_str());
     if (resolved) *resolved = opened;

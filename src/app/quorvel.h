@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/caret.h"
+#include "app/tag_table.h"
 #include "input/engine_input.h"
 #include "input/quorvel_key_config.h"
 #include "layer/tween_queue.h"
@@ -44,11 +45,6 @@ class CQuorvel;
 class CQuorvelInput;
 class CQuorvelVariables;
 class CTextLayer;
-
-// A tag handler. Several names may share one; a handler that must know which
-// name it runs under reads block.name. replaying is set while recorded tags
-// are replayed after loading; such handlers do not record themselves again.
-using TagHandler = void (*)(CQuorvel& engine, const CScriptBlock& block, bool replaying);
 
 class CQuorvel {
 public:
@@ -264,10 +260,9 @@ public:
 
     // ---- tags ---------------------------------------------------------------
 
-    void RegisterTag(const std::string& name, TagHandler handler);
-    TagHandler FindTag(const std::string& name) const;
-    // Registered names in registration order.
-    const std::vector<std::string>& TagNames() const { return m_tagNames; }
+    // The tags by name, in registration order (a name not there is a macro).
+    CTagTable& Tags() { return m_tags; }
+    const CTagTable& Tags() const { return m_tags; }
 
     // ---- owned objects ------------------------------------------------------
 
@@ -415,8 +410,6 @@ public:
     }
 
 private:
-    // Fills the tag table in registration order (tag_registry.cpp).
-    void RegisterTags();
     // A role the player triggered in this frame that the runner has not acted
     // on yet. Edges last a whole frame, so without this one click would end
     // every click wait the runner reaches in that frame.
@@ -446,8 +439,7 @@ private:
     std::shared_ptr<CDynamicVariables> m_configuration;
     std::unique_ptr<IInput> m_input;                                   // 1
     std::unique_ptr<CStage> m_stage;                                   // 3
-    std::unordered_map<std::string, TagHandler> m_tags;                // 4
-    std::vector<std::string> m_tagNames;
+    CTagTable m_tags;                                                  // 4
     CQuorvelKeyConfig m_keyConfig;                                     // 5
     std::unique_ptr<CQuorvelVariables> m_variables;                    // 6
     std::mt19937 m_random;                                             // 10

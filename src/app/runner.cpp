@@ -162,7 +162,7 @@ void CQuorvel::ExecuteBlockWith(const CScriptBlock& original, bool replaying, in
 
     if (!replaying && line >= 0 && LuaTagFilter(*block)) return;
 
-    if (!handler) handler = FindTag(block->name);
+    if (!handler) handler = m_tags.Find(block->name);
     if (handler) {
         handler(*this, *block, replaying);
         return;

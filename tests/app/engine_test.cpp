@@ -118,7 +118,7 @@ TEST(Engine, TagsAreRegisteredInTheEngineOrder)
         "trophy", "macroadd", "macrodel"};
     ASSERT_EQ(order.size(), 146u);
     CQuorvel engine;
-    const std::vector<std::string>& names = engine.TagNames();
+    const std::vector<std::string>& names = engine.Tags().Names();
     std::vector<std::string> expected;
     for (const std::string& name : order)
         if (std::find(names.begin(), names.end(), name) != names.end()) expected.push_back(name);
@@ -126,7 +126,7 @@ TEST(Engine, TagsAreRegisteredInTheEngineOrder)
     for (const char* name : {"\vgoto", "tag", "stop", "jump", "call", "return", "exit", "callnative", "debug",
                              "debugprint", "debugreload", "rclick", "@", "wait", "automode", "skip", "alreadyread",
                              "exec", "var", "if", "elseif", "loop", "file", "macroadd", "macrodel"})
-        EXPECT_NE(engine.FindTag(name), nullptr) << name;
+        EXPECT_NE(engine.Tags().Find(name), nullptr) << name;
     EXPECT_EQ(engine.FindTag("If"), nullptr);
     EXPECT_EQ(engine.FindTag("if"), engine.FindTag("loop"));
 }

@@ -1,6 +1,7 @@
 // The tag table, filled in the engine's registration order. A tag takes its
 // place here once its handler works; a name not in the table is a macro call.
-#include "app/quorvel.h"
+#include "app/tag_table.h"
+
 #include "app/tags_window.h"
 #include "input/tags.h"
 #include "layer/tags.h"
@@ -13,7 +14,7 @@
 
 namespace quorvel {
 
-void CQuorvel::RegisterTags()
+CTagTable::CTagTable()
 {
     const std::pair<const char*, TagHandler> tags[] = {
         {"\vgoto", TagVgoto},
@@ -125,7 +126,21 @@ void CQuorvel::RegisterTags()
         {"macroadd", TagMacroAdd},
         {"macrodel", TagMacroDel},
     };
-    for (const auto& [name, handler] : tags) RegisterTag(name, handler);
+    for (const auto& [name, handler] : tags) Register(name, handler);
+}
+
+void CTagTable::Register(const std::string& name, TagHandler handler)
+{
+    if (m_handlers.emplace(name, handler).second)
+        m_names.push_back(name);
+    else
+        m_handlers[name] = handler;
+}
+
+TagHandler CTagTable::Find(const std::string& name) const
+{
+    auto it = m_handlers.find(name);
+    return it == m_handlers.end() ? nullptr : it->second;
 }
 
 }  // namespace quorvel
