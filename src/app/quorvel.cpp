@@ -141,7 +141,7 @@ bool CQuorvel::Start(bool reset)
     SetAutoMode(false, false);
     m_autoModeAllowed = false;
     m_skipAllowed = true;
-    UpdateLongPress();
+    m_touch->UpdateLongPress();
 
     // 3.
     m_autoModeSettings.indicators.clear();
@@ -201,7 +201,7 @@ bool CQuorvel::Start(bool reset)
     if (!reset) {
         for (const char* name : {"s.bgmvol", "s.sevol", "s.videovol", "s.automodewait"})
             m_variables->setInt(name, 1000);
-        LoadSharedSaveData();
+        m_saveData->LoadSharedData();
         SetStartupVariables();
     }
 
@@ -274,7 +274,7 @@ void CQuorvel::Update(uint32_t frameTime)
     for (auto& action : actions) action();
     actions.clear();
 
-    CallLuaHandler(LuaHandler::EnterFrame);
+    m_lua->CallHandler(LuaHandler::EnterFrame);
 
     // The player-mode keys. A key that stops a mode takes the whole frame.
     if (m_autoMode) {
@@ -394,7 +394,7 @@ void CQuorvel::LogV(int level, const char* format, va_list arguments)
 
 void CQuorvel::WriteLine(int, std::string line)
 {
-    if (!LuaLogFilter(line)) return;
+    if (!m_lua->LogFilter(line)) return;
     if (m_debugMode == 1) {
         // The terminal reads UTF-8; only here does Shift_JIS text change form.
         const std::string shown = m_scriptCharset == 2 ? line : platform::ShiftJisToUtf8(line);
@@ -523,18 +523,7 @@ void CQuorvel::SetReadRecords(const std::map<std::string, std::set<int32_t>>& re
 
 // ---- points where later subsystems plug in -------------------------------------
 
-bool CQuorvel::LuaTagFilter(const CScriptBlock&) { return false; }
-bool CQuorvel::LuaLogFilter(std::string&) { return true; }
-void CQuorvel::CallLuaHandler(LuaHandler) {}
-bool CQuorvel::EffectChannelExists(const std::string&) const { return false; }
-bool CQuorvel::EffectChannelPlaying(const std::string&) const { return false; }
-bool CQuorvel::EffectChannelStartTime(const std::string&, uint32_t&) const { return true; }
-bool CQuorvel::VideoFinished(const std::string&) const { return true; }
 void CQuorvel::FinishTransition() { FinishRunningTransition(*this); }
-void CQuorvel::WriteClickWaitSaveData(bool) {}
-void CQuorvel::WriteEndSaveData() {}
-void CQuorvel::LoadSharedSaveData() {}
-void CQuorvel::UpdateLongPress() {}
 void CQuorvel::ShowAutoModeIndicator(bool) {}
 
 void CQuorvel::ShowDebugMessage(const std::string& caption, const std::string& text)

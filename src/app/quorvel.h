@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/caret.h"
+#include "app/subsystems.h"
 #include "app/tag_table.h"
 #include "input/engine_input.h"
 #include "input/quorvel_key_config.h"
@@ -75,8 +76,7 @@ public:
         AutoModeIn, AutoModeOut, CommandSkipIn, CommandSkipOut, ControlSkipIn, ControlSkipOut,
         HideIn, HideOut, BacklogIn, BacklogOut, WindowButton, DirectionChange, SoundFinish, Count
     };
-    // Names of Lua functions the engine calls at fixed points.
-    enum class LuaHandler { EnterFrame, ClickWaitIn, ClickWaitOut, Save, Load, DebugSkipOut, Count };
+    using LuaHandler = quorvel::LuaHandler;
 
     // Settings of the automode tag.
     struct CAutoModeSettings {
@@ -350,11 +350,14 @@ public:
     // Each answers as the engine behaves while that subsystem has nothing to
     // show, play or wait for.
 
-    // Lua: the tag filter answers true when it cancels the block; the log
-    // filter false when it suppresses the line; handlers run by name.
-    bool LuaTagFilter(const CScriptBlock& block);
-    bool LuaLogFilter(std::string& line);
-    void CallLuaHandler(LuaHandler which);
+    // The subsystems that plug into the engine (app/subsystems.h); each
+    // answers as if nothing were showing, playing or loading until its
+    // subsystem exists.
+    ILuaHooks& Lua() { return *m_lua; }
+    ISoundHooks& Sound() { return *m_sound; }
+    IVideoHooks& Video() { return *m_video; }
+    ISaveHooks& SaveData() { return *m_saveData; }
+    ITouchHooks& Touch() { return *m_touch; }
     // Message layers: the click-wait glyph, text still being shown.
     void ShowClickWaitGlyph();
     void RemoveClickWaitGlyph();
@@ -364,21 +367,8 @@ public:
     void ShowMessageLayers(bool show);
     // Start and reset: the message tables and layers as a new game finds them.
     void ResetMessages();
-    // Sound: whether an effect channel exists and plays, and when its sound
-    // started (true when it has no start time).
-    bool EffectChannelExists(const std::string& channel) const;
-    bool EffectChannelPlaying(const std::string& channel) const;
-    bool EffectChannelStartTime(const std::string& channel, uint32_t& started) const;
-    bool VideoFinished(const std::string& layer) const;
     // Transitions of status 2.
     void FinishTransition();
-    // Save data at a click wait, at the end of the game, and the shared files
-    // at the first start.
-    void WriteClickWaitSaveData(bool withFileName);
-    void WriteEndSaveData();
-    void LoadSharedSaveData();
-    // Touch: long-press recognition follows the status.
-    void UpdateLongPress();
     // The auto-mode indicator layer of the current message layer.
     void ShowAutoModeIndicator(bool show);
     // A message box owned by the main window (standard error when headless).
@@ -526,6 +516,14 @@ private:
     std::set<std::pair<bool, int32_t>> m_usedPushHandlers;
 
     std::map<std::string, platform::LibraryHandle> m_nativeLibraries;
+
+    // The subsystems that are not there yet.
+    CNullSubsystems m_noSubsystems;
+    ILuaHooks* m_lua = &m_noSubsystems;
+    ISoundHooks* m_sound = &m_noSubsystems;
+    IVideoHooks* m_video = &m_noSubsystems;
+    ISaveHooks* m_saveData = &m_noSubsystems;
+    ITouchHooks* m_touch = &m_noSubsystems;
 };
 
 }  // namespace quorvel

@@ -100,7 +100,7 @@ void CQuorvel::EndGame()
 {
     m_caret.m_previousStatus = m_caret.m_status;
     m_caret.m_status = CCaret::STATUS_ENDED;
-    WriteEndSaveData();
+    m_saveData->WriteEndData();
 }
 
 void CQuorvel::TrackRead(const std::string& file, int32_t index)
@@ -160,7 +160,7 @@ void CQuorvel::ExecuteBlockWith(const CScriptBlock& original, bool replaying, in
                 params.c_str());
     }
 
-    if (!replaying && line >= 0 && LuaTagFilter(*block)) return;
+    if (!replaying && line >= 0 && m_lua->TagFilter(*block)) return;
 
     if (!handler) handler = m_tags.Find(block->name);
     if (handler) {
@@ -240,7 +240,7 @@ bool CQuorvel::Return()
             --m_rightClick.calls;
         } else {
             m_rightClick.inside = false;
-            WriteClickWaitSaveData(false);
+            m_saveData->WriteClickWaitData(false);
         }
     }
     return false;
@@ -315,18 +315,18 @@ void CQuorvel::SetStatus(int32_t status)
     const int32_t from = m_caret.m_status;
     m_caret.m_previousStatus = from;
     m_caret.m_status = status;
-    UpdateLongPress();
+    m_touch->UpdateLongPress();
     switch (status) {
     case CCaret::STATUS_RUNNING:
-        if (from == CCaret::STATUS_CLICK_WAIT) CallLuaHandler(LuaHandler::ClickWaitOut);
+        if (from == CCaret::STATUS_CLICK_WAIT) m_lua->CallHandler(LuaHandler::ClickWaitOut);
         m_caret.ClearDeadline();
         m_caret.ClearWaitFlags();
         break;
     case CCaret::STATUS_CLICK_WAIT:
-        CallLuaHandler(LuaHandler::ClickWaitIn);
+        m_lua->CallHandler(LuaHandler::ClickWaitIn);
         [[fallthrough]];
     case CCaret::STATUS_STOPPED:
-        if (!IsSkipActive()) WriteClickWaitSaveData(true);
+        if (!IsSkipActive()) m_saveData->WriteClickWaitData(true);
         break;
     case CCaret::STATUS_HIDDEN:
         RunEvent(EventBlock::HideIn);
@@ -335,7 +335,7 @@ void CQuorvel::SetStatus(int32_t status)
         RunEvent(EventBlock::BacklogIn);
         break;
     case CCaret::STATUS_ENDED:
-        WriteEndSaveData();
+        m_saveData->WriteEndData();
         break;
     default:
         break;
@@ -346,7 +346,7 @@ void CQuorvel::RestoreStatus()
 {
     const int32_t leaving = m_caret.m_status;
     m_caret.m_status = m_caret.m_previousStatus;
-    UpdateLongPress();
+    m_touch->UpdateLongPress();
     std::vector<CScriptBlock> events;
     events.swap(m_pendingLayerEvents);
     for (auto it = events.rbegin(); it != events.rend(); ++it) RunEventBlock(*it);
@@ -418,7 +418,7 @@ bool CQuorvel::CheckWait()
         bool held = false;
         if (m_autoMode)
             for (const std::string& channel : m_autoModeSettings.syncSe)
-                if (EffectChannelPlaying(channel)) held = true;
+                if (m_sound->EffectChannelPlaying(channel)) held = true;
         if (!held) {
             SetStatus(CCaret::STATUS_RUNNING);
             return true;
@@ -427,7 +427,7 @@ bool CQuorvel::CheckWait()
 
     const CCaret& c = m_caret;
     if ((c.m_waitText && !MessageShowingText()) || (c.m_waitTextEffect && !MessageTextEffectsRunning()) ||
-        (c.m_waitSound && !EffectChannelPlaying(c.m_soundName)) || (c.m_waitVideo && VideoFinished(c.m_videoLayer))) {
+        (c.m_waitSound && !m_sound->EffectChannelPlaying(c.m_soundName)) || (c.m_waitVideo && m_video->Finished(c.m_videoLayer))) {
         SetStatus(CCaret::STATUS_RUNNING);
         return true;
     }

@@ -163,13 +163,13 @@ void TagWait(CQuorvel& engine, const CScriptBlock& block, bool)
     CCaret& caret = engine.Caret();
     if (block.Has("se")) {
         const std::string& channel = block.Get("se");
-        if (!engine.EffectChannelExists(channel)) return;
+        if (!engine.Sound().EffectChannelExists(channel)) return;
         if (!block.Has("time")) {
             caret.m_waitSound = true;
             caret.m_soundName = channel;
         } else {
             uint32_t started = 0;
-            if (engine.EffectChannelStartTime(channel, started)) return;
+            if (engine.Sound().EffectChannelStartTime(channel, started)) return;
             caret.SetDeadline(started + static_cast<uint32_t>(Int(block, "time")));
             caret.m_waitTime = true;
         }

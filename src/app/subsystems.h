@@ -1,0 +1,78 @@
+// The points where later subsystems plug into the engine: each is a small
+// interface the engine asks, with a null implementation that answers as the
+// engine behaves while that subsystem has nothing to show, play or load. A
+// subsystem replaces its null implementation through the engine's setter.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quorvel {
+
+class CScriptBlock;
+
+// Names of Lua functions the engine calls at fixed points.
+enum class LuaHandler { EnterFrame, ClickWaitIn, ClickWaitOut, Save, Load, DebugSkipOut, Count };
+
+// Lua: the filters every tag and every log line pass, and the handlers run by name.
+class ILuaHooks {
+public:
+    virtual ~ILuaHooks() = default;
+    // True when the filter cancels the block.
+    virtual bool TagFilter(const CScriptBlock& block) = 0;
+    // False when the filter suppresses the line; it may change the line.
+    virtual bool LogFilter(std::string& line) = 0;
+    virtual void CallHandler(LuaHandler which) = 0;
+};
+
+// Sound: what the runner's waits ask of the effect channels.
+class ISoundHooks {
+public:
+    virtual ~ISoundHooks() = default;
+    virtual bool EffectChannelExists(const std::string& channel) const = 0;
+    virtual bool EffectChannelPlaying(const std::string& channel) const = 0;
+    // When the channel's sound started; true when it has no start time.
+    virtual bool EffectChannelStartTime(const std::string& channel, uint32_t& started) const = 0;
+};
+
+// Movies: whether a layer's video has played to its end.
+class IVideoHooks {
+public:
+    virtual ~IVideoHooks() = default;
+    virtual bool Finished(const std::string& layer) const = 0;
+};
+
+// Save data written at a click wait and at the end of the game, and the
+// shared files read at the first start.
+class ISaveHooks {
+public:
+    virtual ~ISaveHooks() = default;
+    virtual void WriteClickWaitData(bool withFileName) = 0;
+    virtual void WriteEndData() = 0;
+    virtual void LoadSharedData() = 0;
+};
+
+// Touch: long-press recognition follows the runner's status.
+class ITouchHooks {
+public:
+    virtual ~ITouchHooks() = default;
+    virtual void UpdateLongPress() = 0;
+};
+
+// Nothing to filter, play, show, save or touch.
+class CNullSubsystems : public ILuaHooks, public ISoundHooks, public IVideoHooks, public ISaveHooks, public ITouchHooks {
+public:
+    bool TagFilter(const CScriptBlock&) override { return false; }
+    bool LogFilter(std::string&) override { return true; }
+    void CallHandler(LuaHandler) override {}
+    bool EffectChannelExists(const std::string&) const override { return false; }
+    bool EffectChannelPlaying(const std::string&) const override { return false; }
+    bool EffectChannelStartTime(const std::string&, uint32_t&) const override { return true; }
+    bool Finished(const std::string&) const override { return true; }
+    void WriteClickWaitData(bool) override {}
+    void WriteEndData() override {}
+    void LoadSharedData() override {}
+    void UpdateLongPress() override {}
+};
+
+}  // namespace quorvel
