@@ -159,19 +159,34 @@ uint8_t RandomByte(std::mt19937& random)
     }
 }
 
-uint32_t Fnv1a(uint32_t hash, const std::vector<uint8_t>& bytes)
+// FNV-1a, 64 bits.
+constexpr uint64_t kFnvOffset = 14695981039346656037u;
+uint64_t Fnv1a(uint64_t hash, const std::vector<uint8_t>& bytes)
 {
-    for (uint8_t b : bytes) hash = (hash ^ b) * 16777619u;
+    for (uint8_t b : bytes) hash = (hash ^ b) * 1099511628211u;
     return hash;
 }
 
+// The checksum of the reference kernel's output over the whole seeded run
+// below: every target buffer (pitch gaps included) after each composite, for
+// every mode, format pair and opacity class, in loop order. It pins the pixels
+// themselves, so a kernel change that alters them is caught even when every
+// path changes alike. A new value here means the kernels' pixels changed, which
+// must be a deliberate decision (and the hand-computed cases above with it).
+// The inputs come from std::mt19937's raw numbers only, no distributions, so
+// they are the same with every standard library, and the reference kernel is
+// plain code whatever SIMD the machine has (QUORVEL_NO_SIMD changes nothing).
+constexpr uint64_t kReferenceChecksum = 0xe611c79a23e7db65u;
+
 // Millions of random composites through every path for every combination;
-// each path's checksum (and every byte) must equal the reference's.
+// each path's checksum (and every byte) must equal the reference's, and the
+// reference's must equal the pinned one.
 TEST(BlendKernels, RandomCompositesMatchTheReference)
 {
     const std::vector<Path> paths = AvailablePaths();
     constexpr int kRounds = 48;
-    std::vector<uint32_t> checksums(paths.size(), 2166136261u);
+    std::vector<uint64_t> checksums(paths.size(), kFnvOffset);
+    uint64_t referenceChecksum = kFnvOffset;
     size_t pixels = 0;
     for (int mode = 0; mode <= 5; ++mode) {
         for (int srcFormat = 1; srcFormat <= 2; ++srcFormat) {
@@ -198,6 +213,7 @@ TEST(BlendKernels, RandomCompositesMatchTheReference)
                         std::vector<uint8_t> expected = dst;
                         SelectReferenceKernel(mode, srcFormat, dstFormat, alpha)(
                             expected.data(), dstPitch, src.data(), srcPitch, width, height, alpha, key);
+                        referenceChecksum = Fnv1a(referenceChecksum, expected);
                         pixels += static_cast<size_t>(width) * height;
                         for (size_t p = 0; p < paths.size(); ++p) {
                             std::vector<uint8_t> out = dst;
@@ -213,7 +229,8 @@ TEST(BlendKernels, RandomCompositesMatchTheReference)
         }
     }
     EXPECT_GT(pixels * paths.size(), 1000000u);
-    for (size_t p = 1; p < paths.size(); ++p) EXPECT_EQ(checksums[p], checksums[0]);
+    for (size_t p = 0; p < paths.size(); ++p) EXPECT_EQ(checksums[p], referenceChecksum);
+    EXPECT_EQ(referenceChecksum, kReferenceChecksum);
 }
 
 // Every opacity and every byte pair, one channel at a time, for the SIMD

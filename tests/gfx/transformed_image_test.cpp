@@ -219,10 +219,23 @@ TEST(TransformedImage, BoxIsCutToTheTarget)
     EXPECT_EQ(Blues(out), (std::vector<int>{60, 76, 126, 79}));
 }
 
-// Random matrices, images, clips and masks through both builders; answers the
-// number of results that differ in any byte, size, position or failure.
-int Mismatches(int rounds, uint32_t seed)
+// FNV-1a, 64 bits, fed one byte or one little-endian 32-bit number at a time.
+constexpr uint64_t kFnvOffset = 14695981039346656037u;
+uint64_t Fnv1a(uint64_t hash, uint8_t byte) { return (hash ^ byte) * 1099511628211u; }
+uint64_t Fnv1a(uint64_t hash, int32_t value)
 {
+    for (int shift = 0; shift < 32; shift += 8) hash = Fnv1a(hash, static_cast<uint8_t>(uint32_t(value) >> shift));
+    return hash;
+}
+
+// Random matrices, images, clips and masks through both builders; answers the
+// number of results that differ in any byte, size, position or failure. When
+// asked, referenceChecksum gets a checksum of everything the reference builder
+// answered: each round's "nothing visible" answer and, when something is,
+// the position, size, format and bytes of the image.
+int Mismatches(int rounds, uint32_t seed, uint64_t* referenceChecksum = nullptr)
+{
+    uint64_t checksum = kFnvOffset;
     std::mt19937 random(seed);
     auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(random() % 100000) / 100000.f; };
     int mismatches = 0;
@@ -260,14 +273,35 @@ int Mismatches(int rounds, uint32_t seed)
                                           fast.getFormat() == reference.getFormat() &&
                                           std::memcmp(fast.data(), reference.data(), size_t(fast.getByteSize())) == 0));
         mismatches += same ? 0 : 1;
+        checksum = Fnv1a(checksum, static_cast<uint8_t>(referenceFailed));
+        if (!referenceFailed) {
+            for (int32_t value : {rx, ry, reference.getWidth(), reference.getHeight(), reference.getFormat()})
+                checksum = Fnv1a(checksum, value);
+            for (int64_t i = 0; i < reference.getByteSize(); ++i) checksum = Fnv1a(checksum, reference.data()[i]);
+        }
     }
+    if (referenceChecksum) *referenceChecksum = checksum;
     return mismatches;
 }
 
-// The fast builder gives the reference bytes everywhere, edges and interiors alike.
+// The checksum of the reference builder's answers over the 600 rounds of seed
+// 77 below. It pins the pictures themselves, so a change to the builder that
+// alters them is caught even when the fast builder changes alike. A new value
+// here means the transformed images changed, which must be a deliberate
+// decision (and the hand-computed cases above with it). The rounds use
+// std::mt19937's raw numbers, no distributions, so they are the same with every
+// standard library; the angles go through std::cos and std::sin in single
+// precision, which we take from glibc. The reference builder is plain code
+// whatever SIMD the machine has (QUORVEL_NO_SIMD changes nothing).
+constexpr uint64_t kReferenceChecksum = 0x202f03d6b839bd0bu;
+
+// The fast builder gives the reference bytes everywhere, edges and interiors
+// alike, and the reference gives the pinned pictures.
 TEST(TransformedImage, FastBuilderMatchesTheReference)
 {
-    EXPECT_EQ(Mismatches(600, 77), 0);
+    uint64_t checksum = 0;
+    EXPECT_EQ(Mismatches(600, 77, &checksum), 0);
+    EXPECT_EQ(checksum, kReferenceChecksum);
 }
 
 // The same without SIMD (the switch is read once, so in a fresh copy of the program).
