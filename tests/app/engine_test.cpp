@@ -45,11 +45,11 @@ TEST(Engine, AResetKeepsSystemVariablesAndCommandSkipButNotAutoMode)
     CEngineHarness game(dir.path());
     ASSERT_FALSE(game.Start());
     game.Frame();
-    ASSERT_TRUE(game.engine().AutoMode());
+    ASSERT_TRUE(game.engine().Modes().AutoMode());
     ASSERT_FALSE(game.Start(true));
-    EXPECT_FALSE(game.engine().AutoMode());
-    EXPECT_FALSE(game.engine().AutoModeAllowed());
-    EXPECT_TRUE(game.engine().CommandSkip());
+    EXPECT_FALSE(game.engine().Modes().AutoMode());
+    EXPECT_FALSE(game.engine().Modes().AutoModeAllowed());
+    EXPECT_TRUE(game.engine().Modes().CommandSkip());
     EXPECT_EQ(game.Int("s.bgmvol"), 500);
     EXPECT_EQ(game.Int("s.engineversion"), 1);
     EXPECT_EQ(game.engine().Caret().m_index, 0);
@@ -127,8 +127,8 @@ TEST(Engine, TagsAreRegisteredInTheEngineOrder)
                              "debugprint", "debugreload", "rclick", "@", "wait", "automode", "skip", "alreadyread",
                              "exec", "var", "if", "elseif", "loop", "file", "macroadd", "macrodel"})
         EXPECT_NE(engine.Tags().Find(name), nullptr) << name;
-    EXPECT_EQ(engine.FindTag("If"), nullptr);
-    EXPECT_EQ(engine.FindTag("if"), engine.FindTag("loop"));
+    EXPECT_EQ(engine.Tags().Find("If"), nullptr);
+    EXPECT_EQ(engine.Tags().Find("if"), engine.Tags().Find("loop"));
 }
 
 TEST(Engine, TheRandomGeneratorIsMt19937)
