@@ -97,12 +97,12 @@ bool CMainWindow::RequestWindowButton(int request)
 {
     if (!m_engine) return false;
     if (m_engine->GetEventBlock(CQuorvel::EventBlock::WindowButton).name.empty()) return false;
-    if (m_engine->Avoid()) {
+    if (m_engine->Modes().Avoid()) {
         // The player hid the game: the avoid tag's window-button mode says
         // whether the button is swallowed, acts as usual, or brings the game back.
-        switch (m_engine->AvoidWindowButton()) {
+        switch (m_engine->Modes().AvoidWindowButton()) {
             case 1: return false;
-            case 2: m_engine->SetAvoid(false); break;
+            case 2: m_engine->Modes().SetAvoid(false); break;
             default: return true;
         }
     }

@@ -138,13 +138,10 @@ bool CQuorvel::Start(bool reset)
     // 2. Player modes: auto mode stops and must be allowed again; command and
     // control skip keep their state.
     RemoveClickWaitGlyph();
-    SetAutoMode(false, false);
-    m_autoModeAllowed = false;
-    m_skipAllowed = true;
+    m_modes.ResetForStart();
     m_touch->UpdateLongPress();
 
-    // 3.
-    m_autoModeSettings.indicators.clear();
+    // 3. (The auto-mode indicators are reset with the settings, in step 7.)
     m_deferred.clear();
 
     // 4.
@@ -166,20 +163,13 @@ bool CQuorvel::Start(bool reset)
     m_debugLevel = configuration.GetInt("ini.DebugLevel");
 
     // 7.
-    m_autoModeSettings.stopByClick = true;
-    m_autoModeSettings.stopByStop = true;
-    m_autoModeSettings.syncSe.clear();
-    m_unreadSkip = false;
-    m_avoidFile.clear();
-    m_avoidWindowButton = 0;
+    m_modes.ResetSettings();
     m_currentMessageLayer.clear();
     m_messageLayerStack.clear();
 
     // 8. (The default text properties and the message-layer tables are reset
     // with the layers, in step 11.)
-    m_hideAllowed = false;
     m_backlogLayerName = "backlog";
-    m_backlogAllowed = false;
 
     // 9. Auto-hide off also shows the cursor.
     if (CQuorvelInput* input = DeviceInput()) input->SetCursorAutoHide(0, 0);
@@ -277,29 +267,29 @@ void CQuorvel::Update(uint32_t frameTime)
     m_lua->CallHandler(LuaHandler::EnterFrame);
 
     // The player-mode keys. A key that stops a mode takes the whole frame.
-    if (m_autoMode) {
-        if (RoleTriggered(m_autoModeSettings.stopByClick ? 10 : 11)) {
-            SetAutoMode(false, false);
+    if (m_modes.AutoMode()) {
+        if (RoleTriggered(m_modes.AutoModeSettings().stopByClick ? roles::kStopAutoModeByClick : roles::kStopAutoMode)) {
+            m_modes.SetAutoMode(false, false);
             return;
         }
     }
-    if (m_commandSkip && RoleTriggered(13)) {
-        SetCommandSkip(false, false);
+    if (m_modes.CommandSkip() && RoleTriggered(roles::kStopCommandSkip)) {
+        m_modes.SetCommandSkip(false, false);
         return;
     }
-    bool controlHeld = m_input->isRoleDown(14);
-    if (controlHeld && !m_controlSkip && m_skipAllowed)
-        SetControlSkip(true);
-    else if (!controlHeld && m_controlSkip)
-        SetControlSkip(false);
-    if (!m_avoidFile.empty()) {
-        if (!m_avoid) {
-            if (RoleTriggered(15)) {
-                SetAvoid(true);
+    bool controlHeld = m_input->isRoleDown(roles::kControlSkip);
+    if (controlHeld && !m_modes.ControlSkip() && m_modes.SkipAllowed())
+        m_modes.SetControlSkip(true);
+    else if (!controlHeld && m_modes.ControlSkip())
+        m_modes.SetControlSkip(false);
+    if (m_modes.AvoidAvailable()) {
+        if (!m_modes.Avoid()) {
+            if (RoleTriggered(roles::kAvoidOn)) {
+                m_modes.SetAvoid(true);
                 return;
             }
         } else {
-            if (RoleTriggered(16)) SetAvoid(false);
+            if (RoleTriggered(roles::kAvoidOff)) m_modes.SetAvoid(false);
             return;
         }
     }
@@ -318,48 +308,9 @@ bool CQuorvel::RoleTriggered(int role)
 
 // ---- player modes --------------------------------------------------------------
 
-void CQuorvel::SetAutoMode(bool on, bool force)
-{
-    if (on && !m_autoModeAllowed && !force) return;
-    if (on == m_autoMode) return;
-    m_autoMode = on;
-    ShowAutoModeIndicator(on);
-    m_variables->setInt("s.status.automode", on ? 1 : 0);
-    // The pause after a page belongs to auto mode; a timed wait keeps its own.
-    if (!on && !m_caret.HasWaitFlag()) m_caret.ClearDeadline();
-    RunEvent(on ? EventBlock::AutoModeIn : EventBlock::AutoModeOut);
-}
-
-void CQuorvel::SetSkipAllowed(bool allowed)
-{
-    m_skipAllowed = allowed;
-    if (!allowed) {
-        SetCommandSkip(false, false);
-        SetControlSkip(false);
-    }
-}
-
-void CQuorvel::SetCommandSkip(bool on, bool force)
-{
-    if (on && !m_skipAllowed && !force) return;
-    if (on == m_commandSkip) return;
-    m_commandSkip = on;
-    m_variables->setInt("s.status.commandskip", on ? 1 : 0);
-    RunEvent(on ? EventBlock::CommandSkipIn : EventBlock::CommandSkipOut);
-}
-
-void CQuorvel::SetControlSkip(bool on)
-{
-    if (on && !m_skipAllowed) return;
-    if (on == m_controlSkip) return;
-    m_controlSkip = on;
-    m_variables->setInt("s.status.controlskip", on ? 1 : 0);
-    RunEvent(on ? EventBlock::ControlSkipIn : EventBlock::ControlSkipOut);
-}
-
 bool CQuorvel::IsSkipActive() const
 {
-    return (m_skipAllowed && (m_commandSkip || m_controlSkip)) || m_debugSkipActive;
+    return m_modes.SkipOn() || m_debugSkipActive;
 }
 
 // ---- messages ------------------------------------------------------------------
@@ -532,13 +483,6 @@ void CQuorvel::ShowDebugMessage(const std::string& caption, const std::string& t
 }
 
 // ---- the host window -------------------------------------------------------------
-
-void CQuorvel::SetAvoid(bool on)
-{
-    // The cover image and muting come with the stage and sound.
-    m_avoid = on;
-    m_variables->setInt("s.status.avoid", on ? 1 : 0);
-}
 
 void CQuorvel::Quit()
 {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/caret.h"
+#include "app/player_modes.h"
 #include "app/subsystems.h"
 #include "app/tag_table.h"
 #include "input/engine_input.h"
@@ -78,14 +79,7 @@ public:
     };
     using LuaHandler = quorvel::LuaHandler;
 
-    // Settings of the automode tag.
-    struct CAutoModeSettings {
-        bool stopByClick = true;
-        bool stopByStop = true;
-        std::vector<std::string> syncSe;  // effect channels that hold the auto-mode pause
-        // Per message layer: the automode tag that names its indicator layer.
-        std::map<std::string, CScriptBlock> indicators;
-    };
+    using CAutoModeSettings = CPlayerModes::CAutoModeSettings;
 
     // The right-click routine: a script the player opens with role 1.
     struct CRightClick {
@@ -204,31 +198,14 @@ public:
 
     // ---- player modes -------------------------------------------------------
 
-    // Turning on needs auto mode allowed unless forced.
-    void SetAutoMode(bool on, bool force);
-    bool AutoMode() const { return m_autoMode; }
-    void SetAutoModeAllowed(bool allowed) { m_autoModeAllowed = allowed; }
-    bool AutoModeAllowed() const { return m_autoModeAllowed; }
-    CAutoModeSettings& AutoModeSettings() { return m_autoModeSettings; }
-    // With false, command skip and control skip stop.
-    void SetSkipAllowed(bool allowed);
-    bool SkipAllowed() const { return m_skipAllowed; }
-    // Turning on needs skip allowed unless forced.
-    void SetCommandSkip(bool on, bool force);
-    bool CommandSkip() const { return m_commandSkip; }
-    void SetControlSkip(bool on);
-    bool ControlSkip() const { return m_controlSkip; }
-    // Whether unread text may be skipped (skip unread).
-    void SetUnreadSkip(bool may) { m_unreadSkip = may; }
-    bool UnreadSkip() const { return m_unreadSkip; }
+    // Auto mode, command skip, control skip and avoid, and what allows them.
+    CPlayerModes& Modes() { return m_modes; }
     // Skip allowed and command or control skip on, or a debug skip running.
     bool IsSkipActive() const;
     bool DebugSkipActive() const { return m_debugSkipActive; }
 
     CRightClick& RightClick() { return m_rightClick; }
     CRequests& Requests() { return m_requests; }
-    void SetHideAllowed(bool allowed) { m_hideAllowed = allowed; }
-    void SetBacklogAllowed(bool allowed) { m_backlogAllowed = allowed; }
     int32_t& AutosaveMode() { return m_autosaveMode; }
 
     // ---- messages -----------------------------------------------------------
@@ -386,19 +363,6 @@ public:
     // The window was closed while the game had not ended: the closing save
     // data is written (autosave.dat when autosaving, no slot file otherwise).
     void Quit();
-    // The avoid state (switched by roles 15 and 16 while an avoid file is set)
-    // and the window-button mode that applies while it is on.
-    bool Avoid() const { return m_avoid; }
-    void SetAvoid(bool on);
-    int32_t AvoidWindowButton() const { return m_avoidWindowButton; }
-    // The avoid tag's settings: the cover image (empty: avoid unavailable)
-    // and the window-button mode.
-    void SetAvoidSettings(const std::string& file, int32_t windowButton)
-    {
-        m_avoidFile = file;
-        m_avoidWindowButton = windowButton;
-    }
-
 private:
     // A role the player triggered in this frame that the runner has not acted
     // on yet. Edges last a whole frame, so without this one click would end
@@ -456,24 +420,13 @@ private:
     std::function<void(const std::string&)> m_logSink;
 
     // 13: player modes and their settings
-    bool m_autoModeAllowed = false;
-    bool m_autoMode = false;
-    bool m_skipAllowed = true;
-    bool m_commandSkip = false;
-    bool m_controlSkip = false;
-    bool m_avoid = false;
-    bool m_unreadSkip = false;
-    CAutoModeSettings m_autoModeSettings;
-    std::string m_avoidFile;
-    int32_t m_avoidWindowButton = 0;
+    CPlayerModes m_modes{*this};
     std::string m_currentMessageLayer;
     CTweenSet m_tweenSet;
     std::vector<std::string> m_messageLayerStack;
     CMessageTables m_messages;
 
     // 15
-    bool m_hideAllowed = false;
-    bool m_backlogAllowed = false;
     std::string m_backlogLayerName = "backlog";
 
     // 12

@@ -67,7 +67,7 @@ void CQuorvel::RunScript()
             break;
 
         case CCaret::STATUS_CUTTABLE_WAIT:
-            if (RoleTriggered(0) || IsSkipActive()) {
+            if (RoleTriggered(roles::kAdvance) || IsSkipActive()) {
                 FinishTransition();
                 RestoreStatus();
                 m_variables->setInt("s.clickskip", 1);
@@ -75,12 +75,12 @@ void CQuorvel::RunScript()
             return;
 
         case CCaret::STATUS_HIDDEN:
-            if (RoleTriggered(4)) RestoreStatus();
+            if (RoleTriggered(roles::kShow)) RestoreStatus();
             return;
 
         case CCaret::STATUS_BACKLOG:
             // Scrolling with roles 7 and 8 comes with the backlog.
-            if (RoleTriggered(6)) RestoreStatus();
+            if (RoleTriggered(roles::kCloseBacklog)) RestoreStatus();
             return;
 
         case CCaret::STATUS_HTTP:
@@ -110,7 +110,7 @@ void CQuorvel::TrackRead(const std::string& file, int32_t index)
         m_readFile = file;
     }
     if (m_readIndices->insert(index).second) {
-        if (!m_unreadSkip && m_commandSkip) SetCommandSkip(false, false);
+        if (!m_modes.UnreadSkip() && m_modes.CommandSkip()) m_modes.SetCommandSkip(false, false);
         if (m_alreadyRead) {
             m_alreadyRead = false;
             m_variables->setInt("s.status.alreadyread", 0);
@@ -286,7 +286,7 @@ void CQuorvel::RunEvent(EventBlock which) { RunEventBlock(m_eventBlocks[static_c
 
 void CQuorvel::PostLayerEvent(const CScriptBlock& tag, int group, bool penetrate)
 {
-    if (m_avoid) return;
+    if (m_modes.Avoid()) return;
     if (!penetrate) {
         bool& consumed = group == 0 ? m_clickConsumed : m_rolloverConsumed;
         if (group == 0 || group == 1) {
@@ -399,7 +399,7 @@ bool CQuorvel::CheckWait()
     }
 
     if (status == CCaret::STATUS_CLICK_WAIT) {
-        if (RoleTriggered(0) || IsSkipActive()) {
+        if (RoleTriggered(roles::kAdvance) || IsSkipActive()) {
             if (MessageShowingText()) {
                 CompleteMessageText();
                 m_variables->setInt("s.clickskip", 1);
@@ -410,14 +410,14 @@ bool CQuorvel::CheckWait()
                 return true;
             }
         }
-        if (m_autoMode && !MessageShowingText() && !m_caret.m_hasDeadline)
+        if (m_modes.AutoMode() && !MessageShowingText() && !m_caret.m_hasDeadline)
             m_caret.SetDeadline(platform::now() + static_cast<uint32_t>(m_variables->getInt("s.automodewait")));
     }
 
     if (m_caret.m_hasDeadline && static_cast<int32_t>(m_frameTime - m_caret.m_deadline) > 0) {
         bool held = false;
-        if (m_autoMode)
-            for (const std::string& channel : m_autoModeSettings.syncSe)
+        if (m_modes.AutoMode())
+            for (const std::string& channel : m_modes.AutoModeSettings().syncSe)
                 if (m_sound->EffectChannelPlaying(channel)) held = true;
         if (!held) {
             SetStatus(CCaret::STATUS_RUNNING);
@@ -437,13 +437,13 @@ bool CQuorvel::CheckWait()
 bool CQuorvel::CheckPlayerKeys()
 {
     if (m_rightClick.inside) {
-        if (RoleTriggered(2)) {
+        if (RoleTriggered(roles::kLeaveRightClick)) {
             while (m_rightClick.inside && m_rightClick.calls > 0 && !Return()) {
             }
             Jump(m_rightClick.file, "leave");
             return true;
         }
-    } else if ((RoleTriggered(1) || m_requests.rightClick) && m_rightClick.allowed) {
+    } else if ((RoleTriggered(roles::kOpenRightClick) || m_requests.rightClick) && m_rightClick.allowed) {
         m_requests.rightClick = false;
         const bool inRoutineFile = m_caret.m_file == m_rightClick.file || m_caret.m_file == m_rightClick.file + ".iet";
         if (!inRoutineFile && !Call(m_rightClick.file, "")) {
@@ -454,22 +454,22 @@ bool CQuorvel::CheckPlayerKeys()
     }
     m_requests.rightClick = false;
 
-    if (m_hideAllowed && (RoleTriggered(3) || m_requests.hide)) {
+    if (m_modes.HideAllowed() && (RoleTriggered(roles::kHide) || m_requests.hide)) {
         m_requests.hide = false;
         ShowMessageLayers(false);
         SetStatus(CCaret::STATUS_HIDDEN);
         return true;
     }
     m_requests.hide = false;
-    if (m_backlogAllowed && (RoleTriggered(5) || m_requests.backlog)) {
+    if (m_modes.BacklogAllowed() && (RoleTriggered(roles::kOpenBacklog) || m_requests.backlog)) {
         m_requests.backlog = false;
         SetStatus(CCaret::STATUS_BACKLOG);
         return true;
     }
     m_requests.backlog = false;
 
-    if (RoleTriggered(9)) SetAutoMode(true, false);
-    if (RoleTriggered(12)) SetCommandSkip(true, false);
+    if (RoleTriggered(roles::kStartAutoMode)) m_modes.SetAutoMode(true, false);
+    if (RoleTriggered(roles::kStartCommandSkip)) m_modes.SetCommandSkip(true, false);
 
     if (m_debugMode != 0 && m_input->isDecide(116)) DebugReload();
     return false;

@@ -151,7 +151,7 @@ void TagStop(CQuorvel& engine, const CScriptBlock&, bool)
     engine.StartMessageInTweens();
     engine.ShowClickWaitGlyph();
     engine.SetStatus(CCaret::STATUS_STOPPED);
-    if (engine.AutoModeSettings().stopByStop) engine.SetAutoMode(false, false);
+    if (engine.Modes().AutoModeSettings().stopByStop) engine.Modes().SetAutoMode(false, false);
 }
 
 void TagWait(CQuorvel& engine, const CScriptBlock& block, bool)
@@ -196,7 +196,7 @@ void TagWait(CQuorvel& engine, const CScriptBlock& block, bool)
 
 void TagAutoMode(CQuorvel& engine, const CScriptBlock& block, bool)
 {
-    CQuorvel::CAutoModeSettings& settings = engine.AutoModeSettings();
+    CQuorvel::CAutoModeSettings& settings = engine.Modes().AutoModeSettings();
     if (block.Has("layer"))
         settings.indicators[engine.CurrentMessageLayer()] = block;
     else
@@ -215,17 +215,17 @@ void TagAutoMode(CQuorvel& engine, const CScriptBlock& block, bool)
         }
     }
     if (Flag(block, "allow")) {
-        engine.SetAutoModeAllowed(true);
+        engine.Modes().SetAutoModeAllowed(true);
     } else {
-        engine.SetAutoMode(false, false);
-        engine.SetAutoModeAllowed(false);
+        engine.Modes().SetAutoMode(false, false);
+        engine.Modes().SetAutoModeAllowed(false);
     }
 }
 
 void TagSkip(CQuorvel& engine, const CScriptBlock& block, bool)
 {
-    engine.SetSkipAllowed(Flag(block, "allow"));
-    if (block.Has("unread")) engine.SetUnreadSkip(Flag(block, "unread"));
+    engine.Modes().SetSkipAllowed(Flag(block, "allow"));
+    if (block.Has("unread")) engine.Modes().SetUnreadSkip(Flag(block, "unread"));
 }
 
 void TagAlreadyRead(CQuorvel& engine, const CScriptBlock& block, bool)
@@ -256,9 +256,9 @@ void TagExec(CQuorvel& engine, const CScriptBlock& block, bool)
     } else if (command == "backlog") {
         request(engine.Requests().backlog);
     } else if (command == "automode") {
-        engine.SetAutoMode(block.Has("mode") ? Flag(block, "mode") : true, true);
+        engine.Modes().SetAutoMode(block.Has("mode") ? Flag(block, "mode") : true, true);
     } else if (command == "skip") {
-        engine.SetCommandSkip(block.Has("mode") ? Flag(block, "mode") : !engine.CommandSkip(), true);
+        engine.Modes().SetCommandSkip(block.Has("mode") ? Flag(block, "mode") : !engine.Modes().CommandSkip(), true);
     } else if (command == "fullscreen") {
         if (CMainWindow* window = engine.MainWindow()) window->ToggleFullscreen();
     } else if (command == "minimize") {

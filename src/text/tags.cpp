@@ -400,7 +400,7 @@ void TagGlyph(CQuorvel& engine, const CScriptBlock& block, bool)
 
 void TagHide(CQuorvel& engine, const CScriptBlock& block, bool)
 {
-    engine.SetHideAllowed(Flag(block, "allow", true));
+    engine.Modes().SetHideAllowed(Flag(block, "allow", true));
     if (!block.Has("window")) return;
     std::set<std::string>& hideSet = engine.Messages().hideSet;
     hideSet.clear();

@@ -585,7 +585,7 @@ TEST_F(MessageTags, TheClickGlyphShowsAtAWaitAndGoesWhenTheScriptMovesOn)
     EXPECT_EQ(glyph->getY(), 4.0f);
     EXPECT_TRUE(glyph->isVisible());
     // It hides with the message window.
-    game.engine().SetHideAllowed(true);
+    game.engine().Modes().SetHideAllowed(true);
     game.Trigger(3);
     game.Frame();
     EXPECT_FALSE(glyph->isVisible());

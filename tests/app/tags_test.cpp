@@ -93,11 +93,11 @@ TEST_F(Tags, StopEndsAutoModeUnlessStopByStopIsOff)
     CEngineHarness& game = Game();
     game.Frame();
     EXPECT_EQ(game.engine().Status(), CCaret::STATUS_STOPPED);
-    EXPECT_FALSE(game.engine().AutoMode());
+    EXPECT_FALSE(game.engine().Modes().AutoMode());
 
     CEngineHarness& keep = Game({{"ini.Boot", "keep.iet"}});
     keep.Frame();
-    EXPECT_TRUE(keep.engine().AutoMode());
+    EXPECT_TRUE(keep.engine().Modes().AutoMode());
     EXPECT_EQ(keep.Int("s.status.automode"), 1);
 }
 
@@ -108,18 +108,18 @@ TEST_F(Tags, ThePlayerStartsAutoModeOnlyWhenAllowedAndItsStopKeyTakesTheFrame)
     game.Frame();
     game.Trigger(9);
     game.Frame();
-    EXPECT_FALSE(game.engine().AutoMode());
+    EXPECT_FALSE(game.engine().Modes().AutoMode());
 
     game.Trigger(0);
     game.Frame();
     game.Trigger(9);
     game.Frame();
-    EXPECT_TRUE(game.engine().AutoMode());
+    EXPECT_TRUE(game.engine().Modes().AutoMode());
     // A click is also the stop key: auto mode stops and no block runs.
     game.Trigger(10);
     game.Trigger(0);
     game.Frame();
-    EXPECT_FALSE(game.engine().AutoMode());
+    EXPECT_FALSE(game.engine().Modes().AutoMode());
     EXPECT_EQ(game.Var("f.a"), "");
 }
 
@@ -205,7 +205,7 @@ TEST_F(Tags, LayerEventsWaitForTheEndOfAHiddenWindow)
     Write("main.iet", "[exec command=hide]@\n*a\n[var name=f.order data=$f.order+'a'][return]\n"
                       "*b\n[var name=f.order data=$f.order+'b'][return]\n");
     CEngineHarness& game = Game();
-    game.engine().SetHideAllowed(true);
+    game.engine().Modes().SetHideAllowed(true);
     game.Frame();
     game.Frame();
     ASSERT_EQ(game.engine().Status(), CCaret::STATUS_HIDDEN);

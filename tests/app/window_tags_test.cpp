@@ -110,8 +110,8 @@ TEST_F(WindowTagsTest, InTheAvoidStateTheWindowButtonModeDecides)
     for (const Case& c : cases) {
         Open("[setonwindowbutton label=button]\n@\n*button\n[var name=f.button data=1]\n@\n");
         Frames(2);
-        Engine().SetAvoidSettings("cover.png", c.mode);
-        Engine().SetAvoid(true);
+        Engine().Modes().SetAvoidSettings("cover.png", c.mode);
+        Engine().Modes().SetAvoid(true);
         EXPECT_EQ(m_window->RequestWindowButton(CMainWindow::kButtonClose), c.taken) << c.mode;
         Frames(2);
         EXPECT_EQ(Has("f.button"), c.blockRuns) << c.mode;
@@ -125,8 +125,8 @@ TEST_F(WindowTagsTest, WithoutABlockTheAvoidStateLeavesTheDefaultAction)
 {
     Open("@\n");
     Frames(1);
-    Engine().SetAvoidSettings("cover.png", 0);
-    Engine().SetAvoid(true);
+    Engine().Modes().SetAvoidSettings("cover.png", 0);
+    Engine().Modes().SetAvoid(true);
     EXPECT_FALSE(m_window->RequestWindowButton(CMainWindow::kButtonClose));
 }
 

@@ -1,0 +1,73 @@
+// CPlayerModes: switching the player's modes and their start values.
+#include "app/player_modes.h"
+
+#include "app/quorvel.h"
+#include "vars/quorvel_variables.h"
+
+namespace quorvel {
+
+void CPlayerModes::SetAutoMode(bool on, bool force)
+{
+    if (on && !m_autoModeAllowed && !force) return;
+    if (on == m_autoMode) return;
+    m_autoMode = on;
+    m_engine.ShowAutoModeIndicator(on);
+    m_engine.Variables().setInt("s.status.automode", on ? 1 : 0);
+    // The pause after a page belongs to auto mode; a timed wait keeps its own.
+    CCaret& caret = m_engine.Caret();
+    if (!on && !caret.HasWaitFlag()) caret.ClearDeadline();
+    m_engine.RunEvent(on ? CQuorvel::EventBlock::AutoModeIn : CQuorvel::EventBlock::AutoModeOut);
+}
+
+void CPlayerModes::SetSkipAllowed(bool allowed)
+{
+    m_skipAllowed = allowed;
+    if (!allowed) {
+        SetCommandSkip(false, false);
+        SetControlSkip(false);
+    }
+}
+
+void CPlayerModes::SetCommandSkip(bool on, bool force)
+{
+    if (on && !m_skipAllowed && !force) return;
+    if (on == m_commandSkip) return;
+    m_commandSkip = on;
+    m_engine.Variables().setInt("s.status.commandskip", on ? 1 : 0);
+    m_engine.RunEvent(on ? CQuorvel::EventBlock::CommandSkipIn : CQuorvel::EventBlock::CommandSkipOut);
+}
+
+void CPlayerModes::SetControlSkip(bool on)
+{
+    if (on && !m_skipAllowed) return;
+    if (on == m_controlSkip) return;
+    m_controlSkip = on;
+    m_engine.Variables().setInt("s.status.controlskip", on ? 1 : 0);
+    m_engine.RunEvent(on ? CQuorvel::EventBlock::ControlSkipIn : CQuorvel::EventBlock::ControlSkipOut);
+}
+
+void CPlayerModes::SetAvoid(bool on)
+{
+    // The cover image and muting come with the stage and sound.
+    m_avoid = on;
+    m_engine.Variables().setInt("s.status.avoid", on ? 1 : 0);
+}
+
+void CPlayerModes::ResetForStart()
+{
+    SetAutoMode(false, false);
+    m_autoModeAllowed = false;
+    m_skipAllowed = true;
+}
+
+void CPlayerModes::ResetSettings()
+{
+    m_autoModeSettings = CAutoModeSettings();
+    m_unreadSkip = false;
+    m_avoidFile.clear();
+    m_avoidWindowButton = 0;
+    m_hideAllowed = false;
+    m_backlogAllowed = false;
+}
+
+}  // namespace quorvel
