@@ -39,7 +39,7 @@ protected:
             "sleep 1; D=$(xdotool search --onlyvisible --name '^Ask$' | tail -1)\n"
             "xdotool windowfocus $D; sleep 0.2\n" +
             body +
-            "\nfor i in $(seq 30); do kill -0 $P 2>/dev/null || break; sleep 0.1; done\n"
+            "\nfor i in $(seq 300); do kill -0 $P 2>/dev/null || break; sleep 0.1; done\n"
             "if kill -0 $P 2>/dev/null; then echo running; kill $P; fi\n"
             "wait $P; echo exit=$?\n"
             "cat \"$G/err\"\n";

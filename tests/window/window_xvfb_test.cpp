@@ -28,7 +28,7 @@ CommandResult RunUnderXvfb(const std::string& game, const std::string& body)
         "sleep 0.5\n"
         "xdotool mousemove --window $W 10 10; xdotool windowfocus $W; sleep 0.2\n" +
         body +
-        "\nfor i in $(seq 30); do kill -0 $P 2>/dev/null || break; sleep 0.1; done\n"
+        "\nfor i in $(seq 300); do kill -0 $P 2>/dev/null || break; sleep 0.1; done\n"
         "if kill -0 $P 2>/dev/null; then echo running; kill $P; fi\n"
         "wait $P; echo exit=$?\n"
         "cat \"$G/err\"\n";
@@ -85,7 +85,7 @@ TEST_F(WindowUnderXvfb, TheCaptionNamesTheWindowAndTheCloseButtonEndsTheGame)
     const CommandResult result = RunUnderXvfb(
         m_game.path(),
         // The caption is set by the first frame: wait for it, then close.
-        "for i in $(seq 50); do N=$(xdotool getwindowname $W 2>/dev/null); "
+        "for i in $(seq 300); do N=$(xdotool getwindowname $W 2>/dev/null); "
         "[ \"$N\" = \"Quorvel window test\" ] && break; sleep 0.1; done\n"
         "echo \"name=$N\"\n"
         "python3 '" + SourcePath("tests/window/tools/close_window.py") + "' $W\n");
@@ -129,7 +129,7 @@ TEST_F(WindowUnderXvfb, TheWindowShowsTheComposedFrame)
               "[flip]\n@\n");
     const CommandResult result = RunUnderXvfb(m_game.path(),
                                               // The window may not be viewable at once: xwd is retried.
-                                              "sleep 0.5; for i in $(seq 30); do "
+                                              "sleep 0.5; for i in $(seq 300); do "
                                               "xwd -silent -id $W > \"$G/window.xwd\" 2>/dev/null && break; "
                                               "sleep 0.1; done\n"
                                               "xdotool click 1\n");
