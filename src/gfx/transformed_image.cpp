@@ -28,7 +28,7 @@ struct Plan {
     ptrdiff_t maskPitch = 0;
     int32_t maskStride = 1;           // bytes per mask pixel
     int32_t width = 0, height = 0;    // of the clipped image
-    int32_t outFormat = 1;
+    int32_t outFormat = ISurface::PIXEL_32;
     int32_t left = 0, top = 0, outWidth = 0, outHeight = 0;  // the box in the target
     bool translation = false;
     int32_t originX = 0, originY = 0;  // translation: the image's integer position
@@ -84,7 +84,7 @@ bool MakePlan(ISurface& image, ISurface* mask, const CRectF& clip, const CMatrix
                         (maskFormat == 2 ? 3 : 0);
         }
     }
-    plan.outFormat = plan.mask ? 2 : format == 0 ? 1 : format;
+    plan.outFormat = plan.mask ? ISurface::PIXEL_32_ALPHA : format == ISurface::PIXEL_8 ? ISurface::PIXEL_32 : format;
 
     const double a = world.a(), b = world.b(), tx = world.tx();
     const double c = world.c(), d = world.d(), ty = world.ty();
@@ -146,10 +146,10 @@ bool MakePlan(ISurface& image, ISurface* mask, const CRectF& clip, const CMatrix
 inline uint32_t Fetch(const Plan& plan, int32_t x, int32_t y)
 {
     const uint8_t* row = plan.pixels + y * plan.pitch;
-    if (plan.format == 0) return row[x] * 0x010101u | 0xFF000000u;
+    if (plan.format == ISurface::PIXEL_8) return row[x] * 0x010101u | 0xFF000000u;
     uint32_t value;
     std::memcpy(&value, row + x * 4, 4);
-    return plan.format == 1 ? value | 0xFF000000u : value;
+    return plan.format == ISurface::PIXEL_32 ? value | 0xFF000000u : value;
 }
 
 inline uint32_t ApplyMask(const Plan& plan, uint32_t pixel, int32_t x, int32_t y)
@@ -189,13 +189,13 @@ void CopyTranslated(const Plan& plan, CSurface& out)
 // transition copies the whole game-sized picture with its mask every frame.
 void CopyTranslatedFast(const Plan& plan, CSurface& out)
 {
-    if (plan.format == 0) {
+    if (plan.format == ISurface::PIXEL_8) {
         CopyTranslated(plan, out);
         return;
     }
     const int32_t sx0 = plan.left - plan.originX;
     const int32_t width = plan.outWidth;
-    const uint32_t fill = plan.format == 1 ? 0xFF000000u : 0;
+    const uint32_t fill = plan.format == ISurface::PIXEL_32 ? 0xFF000000u : 0;
     for (int32_t y = 0; y < plan.outHeight; ++y) {
         uint8_t* row = out.getRow(y);
         const int32_t sy = plan.top + y - plan.originY;
@@ -388,7 +388,7 @@ void ResampleFast(const Plan& plan, CSurface& out)
         int64_t u = uRow, v = vRow;
         int32_t x = 0;
         for (; x < first; ++x, u += plan.uStepX, v += plan.vStepX) Store(row + x * 4, Sample(plan, u, v));
-        if (plan.format == 0) {
+        if (plan.format == ISurface::PIXEL_8) {
             for (; x < last; ++x, u += plan.uStepX, v += plan.vStepX) Store(row + x * 4, Sample(plan, u, v));
         } else {
 #ifdef QUORVEL_TRANSFORM_SSE2

@@ -32,7 +32,9 @@ public:
     virtual void setRenderTarget(std::shared_ptr<ISurface> target) = 0;
     // surface becomes a copy of the frame (format 1).
     virtual void capture(ISurface& surface) = 0;
-    // 1: the next layer drawn replaces the target instead of blending.
+    // How the next layer lands on the target: blended, or replacing it
+    // (kDrawReplace, which the layer turns back to kDrawBlend once drawn).
+    enum DrawMode : int32_t { kDrawBlend = 0, kDrawReplace = 1 };
     virtual int32_t getDrawMode() const = 0;
     virtual void setDrawMode(int32_t mode) = 0;
     virtual const std::string& getShaderSource() const = 0;

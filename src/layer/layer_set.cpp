@@ -303,7 +303,7 @@ void CLayerSet::composeOffscreen(const CMatrix2D& matrix, float alpha, Page page
         const std::shared_ptr<ISurface> savedTarget = getRenderer()->getRenderTarget();
         const int32_t savedMode = getRenderer()->getDrawMode();
         getRenderer()->setRenderTarget(surface);
-        getRenderer()->setDrawMode(1);
+        getRenderer()->setDrawMode(IGraphicsRenderer::kDrawReplace);
         CMatrix2D shift;
         shift.translate(-minX, -minY);
         for (const auto& [name, child] : back ? getBackChildren() : getFrontChildren()) {
@@ -312,7 +312,7 @@ void CLayerSet::composeOffscreen(const CMatrix2D& matrix, float alpha, Page page
         }
         // Draw mode 1 is still set when no child drew anything; the image
         // would otherwise show old content or, when just made, unset bytes.
-        if (getRenderer()->getDrawMode() == 1) surface->fill(0);
+        if (getRenderer()->getDrawMode() == IGraphicsRenderer::kDrawReplace) surface->fill(0);
         getRenderer()->setRenderTarget(savedTarget);
         getRenderer()->setDrawMode(savedMode);
         offscreen.setX(minX);

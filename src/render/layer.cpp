@@ -216,7 +216,7 @@ void CLayer::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t dirtyFlag
     }
 
     const CRect whole(0, 0, source->getWidth(), source->getHeight());
-    if (m_renderer->getDrawMode() == 1) {
+    if (m_renderer->getDrawMode() == IGraphicsRenderer::kDrawReplace) {
         CRect part;
         int32_t x, y;
         if (!ClipToTarget(targetWidth, targetHeight, whole, left, top, part, x, y)) return;
@@ -224,7 +224,7 @@ void CLayer::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t dirtyFlag
         blend::CopyRect(target.getRow(y) + static_cast<ptrdiff_t>(x) * 4, target.getPitch(), target.getFormat(),
                         source->getRow(part.getTop()) + static_cast<ptrdiff_t>(part.getLeft()) * 4,
                         source->getPitch(), source->getFormat(), part.getWidth(), part.getHeight());
-        m_renderer->setDrawMode(0);
+        m_renderer->setDrawMode(IGraphicsRenderer::kDrawBlend);
         return;
     }
     const int32_t a = static_cast<int32_t>(std::floor(alpha * 255.0f + 0.5f));

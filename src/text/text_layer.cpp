@@ -128,7 +128,7 @@ void CTextLayer::COneLine::COneBlock::COneChar::onUpdate(const CMatrix2D& world,
 void CTextLayer::COneLine::COneBlock::COneChar::onDraw(const CMatrix2D& world, float alpha, int32_t)
 {
     if (!glyphLayer) return;
-    if (!world.isTranslation() || !drawing || drawing->getDrawMode() == 1) {
+    if (!world.isTranslation() || !drawing || drawing->getDrawMode() == IGraphicsRenderer::kDrawReplace) {
         glyphLayer->draw(world, alpha);
         return;
     }
