@@ -17,3 +17,17 @@ endfunction()
 function(quorvel_forbid_os_calls target)
   target_compile_options(${target} PRIVATE -include ${CMAKE_SOURCE_DIR}/src/base/forbidden.h)
 endfunction()
+
+# quorvel_library_for(TABLE_VAR name OUT_VAR): the library that the pair list
+# TABLE_VAR (name library name library ...) gives for name; a name missing
+# from the table stops the configuration, so that a new benchmark or fuzz
+# target says what it exercises.
+function(quorvel_library_for table name out)
+  list(FIND ${table} ${name} at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${name}: name the library it exercises in ${table}")
+  endif()
+  math(EXPR at "${at} + 1")
+  list(GET ${table} ${at} library)
+  set(${out} ${library} PARENT_SCOPE)
+endfunction()
