@@ -123,32 +123,45 @@ CQuorvelInput* CQuorvel::DeviceInput() { return dynamic_cast<CQuorvelInput*>(m_i
 
 bool CQuorvel::Start(bool reset)
 {
-    CDynamicVariables& configuration = *m_configuration;
+    const std::string boot = m_configuration->GetString("ini.Boot");
+    SelectScriptCharset();
+    ResetPlayerModes();
+    ResetPosition(boot);
+    ResetSettings();
+    ResetPicture();
+    if (!reset) FirstStartDefaults();
+    return LoadBootScripts(boot);
+}
 
-    // 1. The boot script and the script character set.
-    const std::string boot = configuration.GetString("ini.Boot");
-    std::string charset = configuration.GetString("ini.Charset");
+// 1. The script character set.
+void CQuorvel::SelectScriptCharset()
+{
+    std::string charset = m_configuration->GetString("ini.Charset");
     for (char& c : charset)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     m_scriptCharset = charset == "utf-8" ? 2 : 0;
     m_variables->setCharset(m_scriptCharset == 2 ? quorvel::ScriptCharset::Utf8 : quorvel::ScriptCharset::ShiftJis);
     m_loader.SetCharRule(m_scriptCharset == 2 ? CScriptParser::CharRule::Utf8 : CScriptParser::CharRule::ShiftJis);
     m_stage->Scene().setUtf8Paths(m_scriptCharset == 2);
+}
 
-    // 2. Player modes: auto mode stops and must be allowed again; command and
-    // control skip keep their state.
+// 2, 3. Player modes: auto mode stops and must be allowed again; command and
+// control skip keep their state. Deferred actions are dropped.
+void CQuorvel::ResetPlayerModes()
+{
     RemoveClickWaitGlyph();
     m_modes.ResetForStart();
     m_touch->UpdateLongPress();
-
-    // 3. (The auto-mode indicators are reset with the settings, in step 7.)
     m_deferred.clear();
+}
 
-    // 4.
+// 4, 5, 6. The macro files and read tracking, a fresh position at the start
+// of the boot script, and the debug settings.
+void CQuorvel::ResetPosition(const std::string& boot)
+{
     m_macroFiles = {"macro.iet"};
     m_readTracking = true;
 
-    // 5. A fresh position at the start of the boot script.
     m_caret = CCaret(boot);
     m_callStack.clear();
     while (m_variables->topLocalTable()) m_variables->popLocalTable();
@@ -158,47 +171,55 @@ bool CQuorvel::Start(bool reset)
     m_autosaveMode = 0;
     m_debugSkipActive = false;
 
-    // 6.
-    m_debugMode = configuration.GetInt("ini.DebugMode");
-    m_debugLevel = configuration.GetInt("ini.DebugLevel");
+    m_debugMode = m_configuration->GetInt("ini.DebugMode");
+    m_debugLevel = m_configuration->GetInt("ini.DebugLevel");
+}
 
-    // 7.
+// 7 to 10. The settings of the player modes (with the auto-mode indicators),
+// the message-layer selection, the backlog's name, the cursor, the key and
+// event handlers and the Lua handler names. (The default text properties and
+// the message-layer tables are reset with the layers; sound managers come
+// with the sound subsystem.)
+void CQuorvel::ResetSettings()
+{
     m_modes.ResetSettings();
     m_currentMessageLayer.clear();
     m_messageLayerStack.clear();
 
-    // 8. (The default text properties and the message-layer tables are reset
-    // with the layers, in step 11.)
     m_backlogLayerName = "backlog";
 
-    // 9. Auto-hide off also shows the cursor.
+    // Auto-hide off also shows the cursor.
     if (CQuorvelInput* input = DeviceInput()) input->SetCursorAutoHide(0, 0);
     m_pushHandlers.clear();
     m_pushRepeatHandlers.clear();
     for (CScriptBlock& block : m_eventBlocks) block = CScriptBlock();
 
-    // 10. (Sound managers come with the sound subsystem.)
     for (std::string& name : m_luaHandlers) name.clear();
+}
 
-    // 11. A new layer tree; the message layers go with the old one, and the
-    // default one (empty name) and "backlog" are made afresh.
+// 11. A new layer tree; the message layers go with the old one, and the
+// default one (empty name) and "backlog" are made afresh.
+void CQuorvel::ResetPicture()
+{
     m_stage->ResetRoot();
     m_tweenSet = {};
     ResetMessages();
+}
 
-    // 12. Only the first start of the process writes the defaults, before the
-    // shared save files can replace them, and the start-up variables after.
-    if (!reset) {
-        for (const char* name : {"s.bgmvol", "s.sevol", "s.videovol", "s.automodewait"})
-            m_variables->setInt(name, 1000);
-        m_saveData->LoadSharedData();
-        SetStartupVariables();
-    }
+// 12. Only the first start of the process writes the defaults, before the
+// shared save files can replace them, and the start-up variables after.
+// (13, 14: volumes and the save data's scenario tables come later.)
+void CQuorvel::FirstStartDefaults()
+{
+    for (const char* name : {"s.bgmvol", "s.sevol", "s.videovol", "s.automodewait"}) m_variables->setInt(name, 1000);
+    m_saveData->LoadSharedData();
+    SetStartupVariables();
+}
 
-    // 13, 14: volumes and the save data's scenario tables come later.
-
-    // 15. The macro files first, so that their errors are reported at the
-    // start; a game need not have any.
+// 15. The macro files first, so that their errors are reported at the
+// start; a game need not have any. True when the boot script did not load.
+bool CQuorvel::LoadBootScripts(const std::string& boot)
+{
     for (const std::string& file : std::vector<std::string>(m_macroFiles)) LoadScript(file);
     std::string resolved;
     if (LoadScript(boot, &resolved)) return true;

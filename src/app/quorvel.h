@@ -381,6 +381,14 @@ private:
     void TrackRead(const std::string& file, int32_t index);
     bool CallMacro(const CScriptBlock& block);
     void EndGame();
+    // The steps of Start, in order.
+    void SelectScriptCharset();
+    void ResetPlayerModes();
+    void ResetPosition(const std::string& boot);
+    void ResetSettings();
+    void ResetPicture();
+    void FirstStartDefaults();
+    bool LoadBootScripts(const std::string& boot);
     void SetStartupVariables();
     void WriteLine(int level, std::string text);
     std::string TagText(const CScriptBlock& block) const;
