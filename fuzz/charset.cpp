@@ -12,6 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace quorvel::charset;
+    using quorvel::Encoding;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     for (Encoding from : {Encoding::ShiftJis, Encoding::EucJp, Encoding::Jis, Encoding::Utf8})
         for (Encoding to : {Encoding::ShiftJis, Encoding::EucJp, Encoding::Jis, Encoding::Utf8}) {
