@@ -13,9 +13,10 @@ namespace quorvel {
 
 namespace {
 
-// The glyph among the extra objects while it is not attached to the text
-// (the first byte sorts it above the names scripts use).
-const char* const kGlyphObjectName = "\x7f" "clickwaitglyph";
+// The glyph's name in the root of the tree while it is not attached to the
+// text (no script path can reach it, and 0xFF sorts it above every other
+// child, so it is drawn on top of the layers yet under the root's transform).
+const char* const kGlyphLayerName = "\xff" "clickwaitglyph";
 
 }  // namespace
 
@@ -136,7 +137,10 @@ void CMessageLayers::ShowClickWaitGlyph()
         layer->setX(static_cast<float>(glyph.left));
         layer->setY(static_cast<float>(glyph.top));
         layer->setVisible(!Stage().MessageLayersHidden());
-        Stage().ExtraObjects()[kGlyphObjectName] = layer;
+        // It shows at once, in both pages, and not only after the next flip.
+        std::shared_ptr<CQuorvelLayer> root = Stage().Root();
+        root->setLayerInBothPages(kGlyphLayerName, Stage().NewImageLayer(layer));
+        shown.holder = root;
     }
     Stage().Scene().noteChange();
 }
@@ -147,8 +151,8 @@ void CMessageLayers::RemoveClickWaitGlyph()
     if (!shown.object) return;
     if (shown.attached) {
         if (std::shared_ptr<CTextLayer> text = Find(shown.messageLayer)) text->attachGlyph(nullptr);
-    } else {
-        Stage().ExtraObjects().erase(kGlyphObjectName);
+    } else if (std::shared_ptr<CLayerSet> holder = shown.holder.lock()) {
+        holder->setLayerInBothPages(kGlyphLayerName, nullptr);
     }
     if (shown.image) Stage().Surfaces().release(shown.image);
     shown = CMessageTables::CShownGlyph();
@@ -190,8 +194,8 @@ void CMessageLayers::ShowAutoModeIndicator(bool) {}
 void CMessageLayers::ShowAll(bool show)
 {
     Stage().SetMessageLayersHidden(!show);
-    if (auto it = Stage().ExtraObjects().find(kGlyphObjectName); it != Stage().ExtraObjects().end())
-        it->second->setVisible(show);
+    CMessageTables::CShownGlyph& glyph = m_tables.glyph;
+    if (glyph.object && !glyph.attached) glyph.object->setVisible(show);
     for (const std::string& path : m_tables.hideSet) {
         std::shared_ptr<CQuorvelLayer> layer = Stage().Root()->findQuorvelLayer(path);
         if (!layer) continue;

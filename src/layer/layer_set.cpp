@@ -405,6 +405,20 @@ void CLayerSet::setLayerHere(const std::string& name, std::shared_ptr<CLayerSet>
     if (m_scene) m_scene->noteChange();
 }
 
+void CLayerSet::setLayerInBothPages(const std::string& name, std::shared_ptr<CLayerSet> layer)
+{
+    if (m_kind != kGroup) return;
+    if (layer && layer->getScene() != m_scene) layer->setScene(m_scene);
+    // Both maps when the back page is forked, else the one they share.
+    for (int page : {m_frontChildren, m_backChildren}) {
+        if (layer) m_children[page].set(name, layer);
+        else m_children[page].erase(name);
+        if (m_frontChildren == m_backChildren) break;
+    }
+    m_offscreenDrawn[kFront] = m_offscreenDrawn[kBack] = false;
+    if (m_scene) m_scene->noteChange();
+}
+
 bool CLayerSet::isDirty(bool back) const
 {
     for (const auto& [name, child] : back ? getBackChildren() : getFrontChildren()) {

@@ -161,6 +161,10 @@ public:
     // back pages, making empty groups for missing components. True when
     // nothing was changed because the path runs through a non-group.
     virtual bool setLayer(std::string_view path, std::shared_ptr<CLayerSet> layer);
+    // Adds, replaces or (null layer) removes a direct child in the front and
+    // the back page at once: for what the engine itself shows and takes away
+    // outside the page flip (the click-wait mark).
+    void setLayerInBothPages(const std::string& name, std::shared_ptr<CLayerSet> layer);
     // Compose this group's children into one image before drawing them, so
     // that its opacity and mask apply to the whole. True on failure.
     virtual bool setIntermediateRender(bool on, std::shared_ptr<ISurface> mask = {});

@@ -18,6 +18,7 @@
 
 namespace quorvel {
 
+class CLayerSet;
 class IDisplayObject;
 class ISurface;
 
@@ -61,6 +62,8 @@ struct CMessageTables {
         std::shared_ptr<ISurface> image;
         std::string messageLayer;
         bool attached = false;
+        // Not attached: the group it was put in (the root of the tree then).
+        std::weak_ptr<CLayerSet> holder;
     };
 
     CFontProperty defaults;

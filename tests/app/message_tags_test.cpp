@@ -74,6 +74,16 @@ protected:
     CTextLayer& Text() { return m_game->engine().MessageLayers().Current(); }
     CMessageTables::CLayer& Tables(const std::string& name) { return m_game->engine().MessageLayers().Tables().layers[name]; }
     CStage& Stage() { return m_game->engine().Stage(); }
+    // The click-wait glyph the root of the tree holds (null when none), after
+    // checking that the front and the back page hold the same.
+    std::shared_ptr<IDisplayObject> TreeGlyph()
+    {
+        const std::string name = "\xff" "clickwaitglyph";
+        const std::shared_ptr<CLayerSet> front = Stage().Root()->getFrontChildren().find(name);
+        const std::shared_ptr<CLayerSet> back = Stage().Root()->getBackChildren().find(name);
+        EXPECT_EQ(front, back) << "the glyph is in one page only";
+        return front ? front->getFrontObject() : nullptr;
+    }
     IDisplayObject* MessageObject(const std::string& name)
     {
         CStage::CMessageLayer* layer = Stage().FindMessageLayer(name);
@@ -615,11 +625,12 @@ TEST_F(MessageTags, TheClickGlyphShowsAtAWaitAndGoesWhenTheScriptMovesOn)
                                 "[var name=f.after data=1]\n");
     game.Frame();
     // No glyph before the first glyph tag.
-    EXPECT_TRUE(Stage().ExtraObjects().empty());
+    EXPECT_EQ(TreeGlyph(), nullptr);
     EXPECT_EQ(game.engine().MessageLayers().Tables().glyph.object, nullptr);
     Click();
-    ASSERT_EQ(Stage().ExtraObjects().size(), 1u);
-    const std::shared_ptr<IDisplayObject> glyph = Stage().ExtraObjects().begin()->second;
+    const std::shared_ptr<IDisplayObject> glyph = TreeGlyph();
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(glyph, game.engine().MessageLayers().Tables().glyph.object);
     EXPECT_EQ(glyph->getX(), 3.0f);
     EXPECT_EQ(glyph->getY(), 4.0f);
     EXPECT_TRUE(glyph->isVisible());
@@ -633,7 +644,7 @@ TEST_F(MessageTags, TheClickGlyphShowsAtAWaitAndGoesWhenTheScriptMovesOn)
     EXPECT_TRUE(glyph->isVisible());
     Click();
     EXPECT_EQ(game.Int("f.after"), 1);
-    EXPECT_TRUE(Stage().ExtraObjects().empty());
+    EXPECT_EQ(TreeGlyph(), nullptr);
     EXPECT_EQ(game.engine().MessageLayers().Tables().glyph.object, nullptr);
 }
 
@@ -656,7 +667,7 @@ TEST_F(MessageTags, TheGlyphComesBackWhenAHandlerCalledFromAStopReturns)
     EXPECT_EQ(game.Int("f.pressed"), 1);
     EXPECT_EQ(game.engine().Runner().Status(), CCaret::STATUS_STOPPED);
     EXPECT_NE(game.engine().MessageLayers().Tables().glyph.object, nullptr);
-    EXPECT_EQ(Stage().ExtraObjects().size(), 1u);
+    EXPECT_NE(TreeGlyph(), nullptr);
 }
 
 TEST_F(MessageTags, BeforeANewPageThePageGlyphShows)
@@ -680,9 +691,10 @@ TEST_F(MessageTags, BeforeANewPageThePageGlyphShows)
         CEngineHarness& game = Game(std::string(kPreamble) + c.glyph + "\n1@\n[rp]\n");
         game.Frame();
         ASSERT_EQ(game.engine().Runner().Status(), CCaret::STATUS_CLICK_WAIT);
-        ASSERT_EQ(Stage().ExtraObjects().size(), c.shown ? 1u : 0u);
+        const std::shared_ptr<IDisplayObject> glyph = TreeGlyph();
+        ASSERT_EQ(glyph != nullptr, c.shown);
         if (c.shown) {
-            EXPECT_EQ(Stage().ExtraObjects().begin()->second->getX(), c.left);
+            EXPECT_EQ(glyph->getX(), c.left);
         }
     }
 }
@@ -691,7 +703,7 @@ TEST_F(MessageTags, AHomingGlyphIsAttachedToTheText)
 {
     CEngineHarness& game = Game(std::string(kPreamble) + "[glyph layer=dot homing=1]\n12@\n3\n");
     game.Frame();
-    EXPECT_TRUE(Stage().ExtraObjects().empty());
+    EXPECT_EQ(TreeGlyph(), nullptr);
     const CMessageTables::CShownGlyph& shown = game.engine().MessageLayers().Tables().glyph;
     ASSERT_NE(shown.object, nullptr);
     EXPECT_TRUE(shown.attached);

@@ -190,6 +190,32 @@ TEST_F(TextGame, TheClickWaitGlyphShowsAtTheWaitAndHomingPutsItAfterTheText)
     EXPECT_TRUE(Has("end.txt", "f.step=2\n"));
 }
 
+// A glyph that stays in its place is part of the layer tree: it moves with
+// the root group, and it shows at once even while the back page holds a
+// change that no flip has shown yet.
+TEST_F(TextGame, AGlyphWithoutHomingMovesWithTheRootAndShowsBeforeAFlip)
+{
+    CSurface glyph;
+    ASSERT_FALSE(glyph.create(4, 4, ISurface::PIXEL_32, 0));
+    glyph.fill(0xFF00FF00);
+    WritePng(m_dir / "game/wait.png", glyph);
+
+    Run("[font face=box size=16 rubysize=0 left=8 top=4 width=112 height=56 color=FFFFFF]\n"
+        "[glyph layer=wait.png left=70 top=40]\n"
+        "[lyprop id=! left=10 top=2]\n"
+        "[flip]\n"
+        "[lyc id=later file=wait.png]\n"
+        "あ\n"
+        "@\n",
+        "3 screenshot shot.png\n", "5");
+    CSurface shot = Shot("shot.png");
+    // The background moved with the root, leaving black at the left and top;
+    // the later layer waits in the back page; the message layer is outside
+    // the tree and stays where it was.
+    EXPECT_TRUE(Picture(shot, {{0, 0, 10, 64, 0}, {0, 0, 128, 2, 0}, BoxAt(8, 4, 16, 4, kWhiteText),
+                               {80, 42, 84, 46, 0x00FF00}}));
+}
+
 TEST_F(TextGame, TextLongerThanThePageContinuesOnAFreshPageAfterAClick)
 {
     // Three 16-pixel cells to a line of 48 and two lines of 16 to a page of
