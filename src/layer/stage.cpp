@@ -191,7 +191,7 @@ void CStage::OnResize()
     if (m_renderer->init(m_window)) return;
     if (m_settings.gameWidth <= 0) m_gameWidth = width;
     if (m_settings.gameHeight <= 0) m_gameHeight = height;
-    m_clearFrames = 2;
+    m_forcedFrames = 2;
     ApplyFit();
 }
 
@@ -262,12 +262,10 @@ void CStage::DrawFrame()
 {
     JoinScene();
     m_renderer->beginFrame();
-    if (m_clearFrames > 0) {
-        --m_clearFrames;
-        m_renderer->clearFrame();
-    } else if (m_root->getFrontChildren().empty()) {
-        m_renderer->clearFrame();
-    }
+    // Every frame starts from black: what a see-through layer over no
+    // background shows must not depend on how many frames came before it.
+    if (m_forcedFrames > 0) --m_forcedFrames;
+    m_renderer->clearFrame();
     m_root->draw(m_fitMatrix, 1.0f);
     // The back page shows through the transition layer above the front.
     m_transition->draw(*m_root, m_fitMatrix);
@@ -292,7 +290,7 @@ void CStage::Draw()
 {
     if (!m_usable) return;
     const bool lost = m_window != 0 && platform::WindowNeedsRedraw(m_window);
-    if (m_clearFrames == 0 && !lost && m_composedChange == m_scene.changeCount()) return;
+    if (m_forcedFrames == 0 && !lost && m_composedChange == m_scene.changeCount()) return;
     Compose();
     m_renderer->present();
 }

@@ -164,7 +164,8 @@ private:
     int32_t m_gameHeight = 0;
     CFit m_fit;
     CMatrix2D m_fitMatrix;
-    int32_t m_clearFrames = 2;
+    // The first frames after a start or a resize are composed whatever changed.
+    int32_t m_forcedFrames = 2;
     // What the last composed frame was made of, to tell a frame that cannot
     // have changed.
     uint64_t m_composedChange = ~uint64_t{0};

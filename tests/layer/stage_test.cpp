@@ -96,7 +96,7 @@ TEST_F(StageFrames, AFrameThatCannotHaveChangedIsNotComposedAgain)
     stage->Commit();
     stage->Draw();
     stage->Draw();
-    // The first frames always start with a clear, so they are composed.
+    // The first two frames are always composed.
     const uint64_t composed = stage->ComposedFrames();
     stage->Draw();
     stage->Draw();
@@ -106,6 +106,25 @@ TEST_F(StageFrames, AFrameThatCannotHaveChangedIsNotComposedAgain)
     stage->Draw();
     EXPECT_EQ(stage->ComposedFrames(), composed + 1);
     EXPECT_EQ(FramePixel(2, 0), 0xFF0000u);
+}
+
+// Every composed frame starts from black, so a see-through layer over no
+// background looks the same however many frames were composed before.
+TEST_F(StageFrames, ASeeThroughLayerDoesNotBuildUpOverFrames)
+{
+    AddColorLayer("glass", 0x00FFFFFF, 8, 4);
+    stage->Root()->findLayer("glass")->editBackObject()->setAlpha(0.5f);
+    stage->Commit();
+    stage->Draw();
+    const uint32_t first = FramePixel(3, 2);
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(first, 0xFFFFFFu);
+    for (int frame = 0; frame < 5; ++frame) {
+        stage->Scene().noteChange();
+        stage->Draw();
+    }
+    EXPECT_EQ(stage->ComposedFrames(), 6u);
+    EXPECT_EQ(FramePixel(3, 2), first);
 }
 
 TEST_F(StageFrames, LayersDrawInNameOrder)
