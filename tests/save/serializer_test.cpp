@@ -6,32 +6,10 @@
 #include <limits>
 
 #include "save/serializer.h"
+#include "support/byte_builder.h"
 
 namespace quorvel {
 namespace {
-
-// Little-endian payloads built by hand.
-struct Bytes {
-    std::vector<uint8_t> bytes;
-    Bytes& u8(uint8_t v)
-    {
-        bytes.push_back(v);
-        return *this;
-    }
-    Bytes& u32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        return *this;
-    }
-    Bytes& text(const std::string& s)
-    {
-        u32(static_cast<uint32_t>(s.size()));
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        return *this;
-    }
-    operator std::vector<uint8_t>() const { return bytes; }
-    CMemory memory() const { return CMemory::FromBytes(bytes); }
-};
 
 struct Inner : ISerializable {
     int32_t a = 0;
