@@ -2,6 +2,8 @@
 #include "app/player_modes.h"
 
 #include "app/quorvel.h"
+#include "layer/layer.h"
+#include "layer/stage.h"
 #include "sound/sound_system.h"
 #include "vars/quorvel_variables.h"
 
@@ -49,10 +51,44 @@ void CPlayerModes::SetControlSkip(bool on)
 
 void CPlayerModes::SetAvoid(bool on)
 {
-    // The cover image comes with the save screens; the sound falls silent now.
+    CStage& stage = m_engine.Stage();
+    if (m_avoidCover) {
+        stage.SetOverlay(nullptr);
+        m_avoidCover.reset();
+    }
+    if (m_avoidImage) {
+        stage.Surfaces().release(m_avoidImage);
+        m_avoidImage.reset();
+    }
+    // The cover image goes over everything, the window's side bars aside; a
+    // file that does not load leaves the screen as it is, yet silent.
+    if (on && !m_avoidFile.empty()) {
+        m_avoidImage = stage.Surfaces().load(m_avoidFile);
+        if (m_avoidImage) {
+            std::shared_ptr<ILayer> cover = stage.Renderer().createLayer();
+            cover->setSurface(m_avoidImage);
+            cover->setVisible(true);
+            m_avoidCover = cover;
+            stage.SetOverlay(cover);
+        }
+    }
     m_avoid = on;
     m_engine.Sound().SetMute(on);
     m_engine.Variables().setInt("s.status.avoid", on ? 1 : 0);
+}
+
+void CPlayerModes::RestoreFlags(bool autoModeAllowed, bool autoMode, bool skipAllowed, bool commandSkip,
+                                bool controlSkip)
+{
+    m_autoModeAllowed = autoModeAllowed;
+    m_autoMode = autoMode;
+    m_skipAllowed = skipAllowed;
+    m_commandSkip = commandSkip;
+    m_controlSkip = controlSkip;
+    CQuorvelVariables& variables = m_engine.Variables();
+    variables.setInt("s.status.automode", autoMode ? 1 : 0);
+    variables.setInt("s.status.commandskip", commandSkip ? 1 : 0);
+    variables.setInt("s.status.controlskip", controlSkip ? 1 : 0);
 }
 
 void CPlayerModes::ResetForStart()

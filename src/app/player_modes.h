@@ -14,6 +14,8 @@
 namespace quorvel {
 
 class CQuorvel;
+class IDisplayObject;
+class ISurface;
 
 class CPlayerModes {
 public:
@@ -57,6 +59,7 @@ public:
     void SetAvoid(bool on);
     int32_t AvoidWindowButton() const { return m_avoidWindowButton; }
     bool AvoidAvailable() const { return !m_avoidFile.empty(); }
+    const std::string& AvoidFile() const { return m_avoidFile; }
     // The avoid tag's settings: the cover image (empty: avoid unavailable)
     // and the window-button mode.
     void SetAvoidSettings(const std::string& file, int32_t windowButton)
@@ -69,6 +72,10 @@ public:
     bool HideAllowed() const { return m_hideAllowed; }
     void SetBacklogAllowed(bool allowed) { m_backlogAllowed = allowed; }
     bool BacklogAllowed() const { return m_backlogAllowed; }
+
+    // A loaded game's flags, put back as they were saved without running
+    // any event block; the status variables follow.
+    void RestoreFlags(bool autoModeAllowed, bool autoMode, bool skipAllowed, bool commandSkip, bool controlSkip);
 
     // A start: auto mode stops and must be allowed again; skip is allowed;
     // command and control skip keep their state.
@@ -85,6 +92,9 @@ private:
     bool m_commandSkip = false;
     bool m_controlSkip = false;
     bool m_avoid = false;
+    // The cover shown while avoid is on, and its image.
+    std::shared_ptr<IDisplayObject> m_avoidCover;
+    std::shared_ptr<ISurface> m_avoidImage;
     bool m_unreadSkip = false;
     CAutoModeSettings m_autoModeSettings;
     std::string m_avoidFile;

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "app/dialog.h"
+#include "app/save_data.h"
 #include "app/dynamic_variables.h"
 #include "fs/file.h"
 #include "layer/stage.h"
@@ -79,6 +80,7 @@ CQuorvel::CQuorvel(std::shared_ptr<CDynamicVariables> configuration, platform::W
       m_stage(MakeStage(*m_configuration, window)),
       m_sound(std::make_unique<CSoundSystem>(m_stage->Scene().tweens(), std::make_shared<CQuorvelPackFileFactory>())),
       m_variables(std::make_unique<CQuorvelVariables>()),
+      m_saveData(std::make_unique<CSaveData>(*this)),
       m_random(static_cast<uint32_t>(std::time(nullptr))),
       m_dialog(std::make_unique<CDialog>(*m_fonts))
 {
@@ -435,10 +437,6 @@ void CQuorvel::ShowDebugMessage(const std::string& caption, const std::string& t
 
 // ---- the host window -------------------------------------------------------------
 
-void CQuorvel::Quit()
-{
-    // The save data writes its closing files here once it exists, naming
-    // "autosave.dat" when m_autosaveMode is not 0.
-}
+void CQuorvel::Quit() { m_saveData->WriteClosingData(); }
 
 }  // namespace quorvel

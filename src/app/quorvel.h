@@ -6,7 +6,7 @@
 // the stage, runs the deferred actions and the mode keys, then lets the runner
 // run until it waits.
 //
-// Later subsystems (save data, Lua, video, touch) plug in through the
+// Later subsystems (Lua, video, touch) plug in through the
 // small interfaces of app/subsystems.h; until they exist a null part answers
 // as if nothing were showing, playing or loading.
 #pragma once
@@ -43,6 +43,7 @@
 namespace quorvel {
 
 class CDialog;
+class CSaveData;
 class CDynamicVariables;
 class CFontCache;
 class CSoundSystem;
@@ -148,6 +149,9 @@ public:
     // The device input, or nullptr when another input is installed.
     CQuorvelInput* DeviceInput();
 
+    // Saving and loading: slot files, the shared files, autosave.
+    CSaveData& SaveData() { return *m_saveData; }
+
     // The picture: renderer, image cache and layer tree.
     CStage& Stage() { return *m_stage; }
     // Music, sound effects and voices.
@@ -191,7 +195,6 @@ public:
     // subsystem exists.
     ILuaHooks& Lua() { return *m_lua; }
     IVideoHooks& Video() { return *m_video; }
-    ISaveHooks& SaveData() { return *m_saveData; }
     ITouchHooks& Touch() { return *m_touch; }
     // Transitions of status 2.
     void FinishTransition();
@@ -239,6 +242,7 @@ private:
     CTagTable m_tags;
     CQuorvelKeyConfig m_keyConfig;
     std::unique_ptr<CQuorvelVariables> m_variables;
+    std::unique_ptr<CSaveData> m_saveData;
     std::mt19937 m_random;
 
     // The scripts and the runner.
@@ -268,7 +272,6 @@ private:
     CNullSubsystems m_noSubsystems;
     ILuaHooks* m_lua = &m_noSubsystems;
     IVideoHooks* m_video = &m_noSubsystems;
-    ISaveHooks* m_saveData = &m_noSubsystems;
     ITouchHooks* m_touch = &m_noSubsystems;
 };
 

@@ -5,6 +5,7 @@
 #include "app/runner.h"
 
 #include "app/quorvel.h"
+#include "app/save_data.h"
 #include "app/message_layers.h"
 #include "sound/sound_system.h"
 #include "vars/quorvel_variables.h"

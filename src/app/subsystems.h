@@ -32,16 +32,6 @@ public:
     virtual bool Finished(const std::string& layer) const = 0;
 };
 
-// Save data written at a click wait and at the end of the game, and the
-// shared files read at the first start.
-class ISaveHooks {
-public:
-    virtual ~ISaveHooks() = default;
-    virtual void WriteClickWaitData(bool withFileName) = 0;
-    virtual void WriteEndData() = 0;
-    virtual void LoadSharedData() = 0;
-};
-
 // Touch: long-press recognition follows the runner's status.
 class ITouchHooks {
 public:
@@ -50,15 +40,12 @@ public:
 };
 
 // Nothing to filter, show, save or touch.
-class CNullSubsystems : public ILuaHooks, public IVideoHooks, public ISaveHooks, public ITouchHooks {
+class CNullSubsystems : public ILuaHooks, public IVideoHooks, public ITouchHooks {
 public:
     bool TagFilter(const CScriptBlock&) override { return false; }
     bool LogFilter(std::string&) override { return true; }
     void CallHandler(LuaHandler) override {}
     bool Finished(const std::string&) const override { return true; }
-    void WriteClickWaitData(bool) override {}
-    void WriteEndData() override {}
-    void LoadSharedData() override {}
     void UpdateLongPress() override {}
 };
 

@@ -2,6 +2,7 @@
 // place here once its handler works; a name not in the table is a macro call.
 #include "app/tag_table.h"
 
+#include "app/tags_save.h"
 #include "app/tags_window.h"
 #include "input/tags.h"
 #include "layer/tags.h"
@@ -36,6 +37,11 @@ CTagTable::CTagTable()
         {"keyconfig", TagKeyConfig},
         {"mouse", TagMouse},
         {"rclick", TagRclick},
+        {"avoid", TagAvoid},
+        {"autosave", TagAutosave},
+        {"save", TagSave},
+        {"load", TagLoad},
+        {"reset", TagReset},
         {"@", TagClickWait},
         {"wait", TagWait},
         {"print", TagPrint},

@@ -170,6 +170,13 @@ void CStage::SetMessageLayerLayered(const std::string& name, bool layered)
     m_scene.noteChange();
 }
 
+void CStage::SetOverlay(std::shared_ptr<IDisplayObject> overlay)
+{
+    m_overlay = std::move(overlay);
+    if (m_overlay && m_overlay->getScene() != &m_scene) m_overlay->setScene(&m_scene);
+    m_scene.noteChange();
+}
+
 void CStage::EraseLayerRecords(const std::string& path)
 {
     auto it = m_layerRecords.lower_bound(path);
@@ -248,6 +255,7 @@ void CStage::Update()
     for (auto& [name, object] : m_extraObjects) object->update(m_fitMatrix, 1.0f);
     for (auto& [name, entry] : m_messageLayers)
         if (!entry.layered) entry.object->update(m_fitMatrix, 1.0f);
+    if (m_overlay) m_overlay->update(m_fitMatrix, 1.0f);
 }
 
 void CStage::JoinScene()
@@ -273,6 +281,7 @@ void CStage::DrawFrame()
     if (!m_messageLayersHidden)
         for (auto& [name, entry] : m_messageLayers)
             if (!entry.layered) entry.object->draw(m_fitMatrix, 1.0f);
+    if (m_overlay) m_overlay->draw(m_fitMatrix, 1.0f);
     const CMatrix2D base;
     if (m_sideLayersShown)
         for (auto& layer : m_sideLayers) layer->draw(base, 1.0f);

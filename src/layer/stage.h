@@ -105,6 +105,10 @@ public:
     // both pages show the same text) or takes it out again.
     void SetMessageLayerLayered(const std::string& name, bool layered);
 
+    // The object drawn over everything but the side bars (the avoid cover);
+    // null for none.
+    void SetOverlay(std::shared_ptr<IDisplayObject> overlay);
+
     int32_t GameWidth() const { return m_gameWidth; }
     int32_t GameHeight() const { return m_gameHeight; }
     const CFit& Fit() const { return m_fit; }
@@ -156,6 +160,7 @@ private:
     std::map<std::string, std::shared_ptr<IDisplayObject>> m_extraObjects;
     std::map<std::string, CMessageLayer> m_messageLayers;
     bool m_messageLayersHidden = false;
+    std::shared_ptr<IDisplayObject> m_overlay;
     CLayerEventContext m_events;
     std::shared_ptr<ISurface> m_sidePicture;
     std::shared_ptr<ILayer> m_sideLayers[2];

@@ -73,6 +73,32 @@ void CQuorvelVariables::eraseGameVariables()
     std::erase_if(m_variables, [](const auto& entry) { return !IsGlobalName(entry.first) && !IsSystemName(entry.first); });
 }
 
+void CQuorvelVariables::copyGameVariables(const CQuorvelVariables& from)
+{
+    eraseGameVariables();
+    for (const auto& [name, value] : from.m_variables)
+        if (!IsGlobalName(name) && !IsSystemName(name)) m_variables.insert_or_assign(name, value);
+    m_quoteChars = from.m_quoteChars;
+    m_localTables.clear();
+    for (const auto& table : from.m_localTables) {
+        auto copy = std::make_unique<CQuorvelVariables>();
+        copy->setCharset(table->charset());
+        copy->copyGameVariables(*table);
+        m_localTables.push_back(std::move(copy));
+    }
+}
+
+void CQuorvelVariables::replaceGameVariables(CQuorvelVariables& from)
+{
+    eraseGameVariables();
+    for (auto& [name, value] : from.m_variables)
+        if (!IsGlobalName(name) && !IsSystemName(name)) m_variables.insert_or_assign(name, std::move(value));
+    from.m_variables.clear();
+    m_quoteChars = from.m_quoteChars;
+    m_localTables = std::move(from.m_localTables);
+    from.m_localTables.clear();
+}
+
 CQuorvelVariables& CQuorvelVariables::pushLocalTable()
 {
     auto table = std::make_unique<CQuorvelVariables>();

@@ -34,6 +34,12 @@ public:
     void erase(std::string_view name) override;
     // Removes every variable but the "g." and "s." ones.
     void eraseGameVariables();
+    // This store's game variables (all but "g." and "s."), quote characters
+    // and local tables become copies of those of from.
+    void copyGameVariables(const CQuorvelVariables& from);
+    // The game variables, quote characters and local tables of from replace
+    // this store's; its "g." and "s." variables stay. from is left empty.
+    void replaceGameVariables(CQuorvelVariables& from);
 
     // A fresh local table for a call or a macro call, carrying the script
     // character set; a macro stores its arguments into it with its own
