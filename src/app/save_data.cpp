@@ -480,6 +480,9 @@ bool CSaveData::Load(const std::string& file, bool saveSharedFirst)
     case SaveKind::Slot: {
         auto state = std::make_unique<CSlotState>();
         state->Capture(m_engine);
+        // The position is read into a fresh one: nothing of the running
+        // game's position may pass for the saved one.
+        state->caret = CCaret();
         state->hasCaret = false;
         state->Items(serializer);
         if (!state->hasCaret) {
