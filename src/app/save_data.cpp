@@ -510,6 +510,8 @@ void CSaveData::Restore(CSlotState& state)
 {
     m_engine.Start(true);
     state.Apply(m_engine);
+    // The saved game may have added macro files the start did not load.
+    m_engine.Scripts().LoadMacroFiles();
 
     CRunner& runner = m_engine.Runner();
     for (CCaret& frame : runner.CallStack()) RepairPosition(frame);

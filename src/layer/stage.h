@@ -108,6 +108,7 @@ public:
     // The object drawn over everything but the side bars (the avoid cover);
     // null for none.
     void SetOverlay(std::shared_ptr<IDisplayObject> overlay);
+    const std::shared_ptr<IDisplayObject>& Overlay() const { return m_overlay; }
 
     int32_t GameWidth() const { return m_gameWidth; }
     int32_t GameHeight() const { return m_gameHeight; }

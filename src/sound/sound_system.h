@@ -68,6 +68,7 @@ public:
                       const std::function<std::optional<int32_t>(const std::string& channel)>& channelGain);
     // Avoid: both managers fall silent, or sound again.
     void SetMute(bool mute);
+    bool Muted() const { return m_music->muted() && m_effects->muted(); }
 
 private:
     CTweenRegistry& m_tweens;

@@ -363,6 +363,32 @@ TEST_F(SaveData, ResetWritesTheSharedFilesAndRunsTheBootScriptAgain)
     EXPECT_TRUE(FileExists(m_dir / "saveg.dat"));
 }
 
+// The loaded screen waits in the back page: with type a transition brings
+// it in, without one it shows at once.
+TEST_F(SaveData, ALoadWithATypeRevealsTheScreenThroughATransition)
+{
+    const std::string script =
+        "[if estimate=$s.mode==1][load file=slot.dat][/if]\n"
+        "[if estimate=$s.mode==2][load file=slot.dat type=1 time=500][/if]\n"
+        "[lyc id=box width=2 height=2 color=FF]\n[flip]\n[save file=slot.dat]\n[stop]\n";
+    CEngineHarness& first = Game(script);
+    first.engine().Variables().setInt("s.mode", 0);
+    first.Frame();
+    ASSERT_TRUE(FileExists(m_dir / "slot.dat"));
+    for (bool withType : {false, true}) {
+        SCOPED_TRACE(withType ? "with type" : "without type");
+        CEngineHarness& game = Game(script);
+        game.engine().Variables().setInt("s.mode", withType ? 2 : 1);
+        game.Frame();
+        const bool front = game.engine().Stage().Root()->getFrontChildren().find("box") != nullptr;
+        EXPECT_EQ(front, !withType);
+        EXPECT_EQ(game.engine().Runner().Status(), withType ? CCaret::STATUS_CUTTABLE_WAIT : CCaret::STATUS_STOPPED);
+        for (int i = 0; i < 40; ++i) game.Frame();
+        EXPECT_NE(game.engine().Stage().Root()->getFrontChildren().find("box"), nullptr);
+        EXPECT_EQ(game.engine().Runner().Status(), CCaret::STATUS_STOPPED);
+    }
+}
+
 TEST_F(SaveData, AvoidCoversTheScreenAndMutesOnlyWithACoverImage)
 {
     CEngineHarness& game = Game("@\n");
@@ -377,10 +403,14 @@ TEST_F(SaveData, AvoidCoversTheScreenAndMutesOnlyWithACoverImage)
     covered.Frame();
     EXPECT_TRUE(covered.engine().Modes().Avoid());
     EXPECT_EQ(covered.Int("s.status.avoid"), 1);
+    ASSERT_NE(covered.engine().Stage().Overlay(), nullptr) << "the cover is over the screen";
+    EXPECT_TRUE(covered.engine().Sound().Muted());
     covered.Trigger(16);
     covered.Frame();
     EXPECT_FALSE(covered.engine().Modes().Avoid());
     EXPECT_EQ(covered.Int("s.status.avoid"), 0);
+    EXPECT_EQ(covered.engine().Stage().Overlay(), nullptr);
+    EXPECT_FALSE(covered.engine().Sound().Muted());
 }
 
 }  // namespace
