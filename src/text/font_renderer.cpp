@@ -135,6 +135,11 @@ uint32_t CFontRenderer::charCode(std::string_view text, size_t position, size_t*
     return lead;
 }
 
+namespace {
+// The largest cell, in pixels each way, a glyph may take.
+constexpr int32_t kMaxCell = 4096;
+}  // namespace
+
 CFontRenderer::CClippedSurface CFontRenderer::renderGlyph(uint32_t code, uint32_t colour, uint32_t shadowColour,
                                                           uint32_t outlineColour)
 {
@@ -153,10 +158,17 @@ CFontRenderer::CClippedSurface CFontRenderer::renderGlyph(uint32_t code, uint32_
         glyph.pixels = nullptr;
         glyph.pixelWidth = glyph.pixelHeight = 0;
     }
-    glyph.originX = std::max(0, glyph.originX);
-    glyph.originY = std::max(0, glyph.originY);
-    const int32_t advance = std::clamp(std::max(glyph.advance, glyph.originX + glyph.pixelWidth), 0, 4096);
-    const int32_t cell = std::clamp(std::max(glyph.cellHeight, glyph.originY + glyph.pixelHeight), 0, 4096);
+    // No cell is larger than kMaxCell, whatever the font claims; the pixels
+    // are cut to the cell they are drawn into.
+    glyph.originX = std::clamp(glyph.originX, 0, kMaxCell);
+    glyph.originY = std::clamp(glyph.originY, 0, kMaxCell);
+    glyph.pixelWidth = std::clamp(glyph.pixelWidth, 0, kMaxCell);
+    glyph.pixelHeight = std::clamp(glyph.pixelHeight, 0, kMaxCell);
+    const int32_t advance = std::clamp(std::max(glyph.advance, glyph.originX + glyph.pixelWidth), 0, kMaxCell);
+    const int32_t cell = std::clamp(std::max(glyph.cellHeight, glyph.originY + glyph.pixelHeight), 0, kMaxCell);
+    glyph.pixelWidth = std::min(glyph.pixelWidth, advance - glyph.originX);
+    glyph.pixelHeight = std::min(glyph.pixelHeight, cell - glyph.originY);
+    if (glyph.pixelWidth <= 0 || glyph.pixelHeight <= 0) glyph.pixels = nullptr;
 
     const bool shadow = m_flags & kShadow, outline = m_flags & kOutline;
     const bool underline = m_flags & kUnderline, strikeout = m_flags & kStrikeout;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -64,6 +65,71 @@ protected:
     CFontCache fonts;
     CFontRenderer renderer{fonts, {std::make_shared<test::CFakeFont>()}};
 };
+
+// A source that hands over whatever metrics a damaged font claims, with a
+// pixel buffer exactly as large as the claimed rows.
+class CHostileFont : public CFont {
+public:
+    explicit CHostileFont(CGlyph claim) : m_claim(claim) {}
+    bool open(const std::string&, int32_t, uint8_t size, bool, bool, bool) override
+    {
+        m_size = size;
+        return false;
+    }
+    bool getGlyph(uint32_t, CGlyph& glyph) override
+    {
+        glyph = m_claim;
+        const int64_t rows = std::max<int64_t>(0, glyph.pixelHeight), pitch = std::max<int64_t>(0, glyph.pitch);
+        m_pixels.assign(size_t(std::min<int64_t>(rows * pitch, 64 << 20)), 200);
+        glyph.pixels = m_pixels.data();
+        return false;
+    }
+
+private:
+    CGlyph m_claim;
+    std::vector<uint8_t> m_pixels;
+};
+
+// Whatever a font claims, the glyph drawn stays inside its cell and inside
+// the buffers it is copied into (the sanitizer build checks every write).
+TEST(FontRendererHostile, AGlyphIsCutToItsCellWhateverTheFontClaims)
+{
+    auto glyph = [](int32_t advance, int32_t cell, int32_t originX, int32_t originY, int32_t width, int32_t height) {
+        CGlyph g;
+        g.advance = advance;
+        g.cellHeight = cell;
+        g.originX = originX;
+        g.originY = originY;
+        g.pixelWidth = width;
+        g.pixelHeight = height;
+        g.bytesPerPixel = 1;
+        g.pitch = width;
+        return g;
+    };
+    const struct {
+        const char* what;
+        CGlyph claim;
+    } cases[] = {
+        {"wider than any cell", glyph(16, 16, 0, 0, 5000, 4)},
+        {"taller than any cell", glyph(16, 16, 0, 0, 4, 5000)},
+        {"an ascender far below the cell", glyph(16, 16, 0, 5000, 4, 4)},
+        {"a bearing far right of the cell", glyph(16, 16, 5000, 0, 4, 4)},
+        {"a bearing that overflows", glyph(16, 16, 0x7FFFFFF0, 0x7FFFFFF0, 32, 32)},
+        {"negative sizes", glyph(-5, -5, -3, -3, 4, 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFontCache fonts;
+        CFontRenderer renderer{fonts, {std::make_shared<CHostileFont>(c.claim)}};
+        ASSERT_FALSE(renderer.setFont("any", 16, false, false, true, false));
+        renderer.setShadow(true);
+        renderer.setOutline(true);
+        const CFontRenderer::CClippedSurface drawn = renderer.renderGlyph('A', 0xFFFFFFFF, 0xFF000000, 0xFF000000);
+        if (!drawn.surface) continue;
+        EXPECT_LE(drawn.rect.getWidth(), 4096.0f + 3);
+        EXPECT_LE(drawn.rect.getHeight(), 4096.0f + 3);
+    }
+}
 
 TEST_F(FontRendererTest, BoxGrowsByOneForShadowAndTwoForOutline)
 {
