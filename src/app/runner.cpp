@@ -161,6 +161,16 @@ void CRunner::ExecuteBlockWith(const CScriptBlock& original, bool replaying, int
         explicit Depth(size_t& d) : depth(++d) {}
         ~Depth() { --depth; }
     } depth(m_executeDepth);
+    // A tag that runs itself (tag data that expands to itself) is refused
+    // once the nesting is deeper than any script needs.
+    // The error names the script line where the nesting began.
+    if (m_executeDepth == 1) m_outerLine = line;
+    if (m_executeDepth > kMaxTagDepth) {
+        CScriptBlock shown = original;
+        shown.line = m_outerLine;
+        m_engine.TagError(1, shown, "タグの入れ子が深すぎます。");
+        return;
+    }
     if (HasDollarValue(original)) {
         if (m_substituted.size() < m_executeDepth) m_substituted.resize(m_executeDepth);
         CScriptBlock& copy = m_substituted[m_executeDepth - 1];
@@ -192,6 +202,7 @@ void CRunner::ExecuteBlockWith(const CScriptBlock& original, bool replaying, int
         handler(m_engine, *block, replaying);
         return;
     }
+    if (CallTooDeep(*block)) return;
     if (CallMacro(*block)) m_engine.TagError(1, *block, "未知のタグ、または未定義のマクロです。");
 }
 
@@ -254,8 +265,16 @@ bool CRunner::Jump(const std::string& file, const std::string& label)
     return false;
 }
 
+bool CRunner::CallTooDeep(const CScriptBlock& block)
+{
+    if (m_callStack.size() < kMaxCallDepth) return false;
+    m_engine.TagError(1, block, "呼び出しの入れ子が深すぎます。");
+    return true;
+}
+
 bool CRunner::Call(const std::string& file, const std::string& label)
 {
+    if (m_callStack.size() >= kMaxCallDepth) return true;
     m_callStack.push_back(m_caret);
     if (Jump(file, label)) {
         m_callStack.pop_back();

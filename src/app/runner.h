@@ -50,6 +50,12 @@ public:
         bool backlog = false;
     };
 
+    // Far above any real game (the demo and the tests nest calls a few
+    // levels deep), low enough that a script calling itself without end
+    // is stopped with an error long before memory or the stack run out.
+    static constexpr size_t kMaxCallDepth = 10000;
+    static constexpr size_t kMaxTagDepth = 200;
+
     explicit CRunner(CQuorvel& engine);
     CRunner(const CRunner&) = delete;
     CRunner& operator=(const CRunner&) = delete;
@@ -88,6 +94,9 @@ public:
     // Pushes the position and a fresh local variable scope, then jumps. True on
     // failure, with nothing pushed.
     bool Call(const std::string& file, const std::string& label);
+    // The call stack is as deep as it may go: reports it for block and
+    // answers true; the call is then refused.
+    bool CallTooDeep(const CScriptBlock& block);
     // Pops the call stack into the position and drops the local scope. True
     // when the stack is empty.
     bool Return();
@@ -182,6 +191,8 @@ private:
     // deque, so that growing it leaves the outer levels where they are).
     std::deque<CScriptBlock> m_substituted;
     size_t m_executeDepth = 0;
+    // The line of the outermost block being run, for errors deep inside it.
+    int32_t m_outerLine = 0;
     // Roles the runner acted on in this frame.
     std::set<int> m_usedRoles;
     // Key-press handlers run in this frame (false: without repeat, true:

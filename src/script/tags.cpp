@@ -75,6 +75,7 @@ void TagJump(CQuorvel& engine, const CScriptBlock& block, bool)
 
 void TagCall(CQuorvel& engine, const CScriptBlock& block, bool)
 {
+    if (engine.Runner().CallTooDeep(block)) return;
     if (engine.Runner().Call(block.Get("file"), block.Get("label"))) engine.TagError(1, block, kPlaceNotFound);
 }
 

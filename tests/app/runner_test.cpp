@@ -24,6 +24,43 @@ TEST_F(Runner, AFileWithoutWaitsRunsInOneFrameAndReturnsToItsCaller)
     EXPECT_TRUE(game.Log().empty());
 }
 
+// A script that calls or runs itself without end is stopped with an error
+// naming the file and line; the refused call goes on like a failed tag, and
+// the game runs on instead of overflowing the stack or memory.
+TEST_F(Runner, EndlessSelfCallsAreRefusedWithAnErrorAndTheGameGoesOn)
+{
+    struct Case {
+        const char* what;
+        const char* main;
+        const char* macro;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a tag that runs itself", "[var name=f.t data=tag,data,$f.t]\n[tag data=$f.t]\n[var name=f.done data=1]\n",
+         "", "main.iet(2): [tag data=\"$f.t\"] タグの入れ子が深すぎます。"},
+        {"a label that calls itself", "[call label=deep]\n[var name=f.done data=1]\n[stop]\n*deep\n[call label=deep]\n[return]\n",
+         "", "main.iet(5): [call label=\"deep\"] 呼び出しの入れ子が深すぎます。"},
+        {"a macro that expands to itself", "[again]\n[var name=f.done data=1]\n", "*again\n[again]\n[return]\n",
+         "macro.iet(2): [again] 呼び出しの入れ子が深すぎます。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("main.iet", c.main);
+        Write("macro.iet", c.macro);
+        CEngineHarness& game = Game();
+        game.Frame();
+        EXPECT_EQ(game.Int("f.done"), 1);
+        int errors = 0;
+        for (const std::string& line : game.Log())
+            if (line.find("深すぎます") != std::string::npos) {
+                ++errors;
+                EXPECT_NE(line.find(c.error), std::string::npos) << line;
+            }
+        EXPECT_EQ(errors, 1);
+        EXPECT_LE(game.engine().Runner().CallStack().size(), 1u);
+    }
+}
+
 TEST_F(Runner, ReturnWithAnEmptyCallStackEndsTheGame)
 {
     Write("main.iet", "[return]\n[var name=f.after data=1]\n");
