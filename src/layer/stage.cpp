@@ -177,6 +177,34 @@ void CStage::SetOverlay(std::shared_ptr<IDisplayObject> overlay)
     m_scene.noteChange();
 }
 
+namespace {
+
+// A lyprop whose properties are each stored as given, whatever came before.
+bool PlainLyprop(const CScriptBlock& tag)
+{
+    static const std::set<std::string> kPlain = {"id",     "left",   "top",    "alpha",    "anchorx",  "anchory",
+                                                 "rotate", "xscale", "yscale", "reversex", "reversey", "visible"};
+    if (tag.name != "lyprop") return false;
+    for (const auto& [key, value] : tag.params)
+        if (!kPlain.count(key)) return false;
+    return true;
+}
+
+}  // namespace
+
+void CStage::AppendLayerRecord(const std::string& path, const CScriptBlock& tag)
+{
+    std::vector<CScriptBlock>& record = m_layerRecords[path];
+    if (!record.empty() && PlainLyprop(tag) && PlainLyprop(record.back())) {
+        CScriptBlock& last = record.back();
+        for (const auto& [key, value] : tag.params)
+            if (key != "id") last.params[key] = value;
+        last.line = tag.line;
+        return;
+    }
+    record.push_back(tag);
+}
+
 void CStage::EraseLayerRecords(const std::string& path)
 {
     auto it = m_layerRecords.lower_bound(path);

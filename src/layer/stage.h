@@ -82,6 +82,12 @@ public:
 
     // Tags that built each layer, by path, for save data.
     std::map<std::string, std::vector<CScriptBlock>>& LayerRecords() { return m_layerRecords; }
+    // Appends a tag to the record of path. A lyprop that only sets plain
+    // properties (position, opacity, anchor, rotation, scale, mirroring,
+    // visibility) after one of the same kind merges into it, the later
+    // values winning: replaying the one tag leaves the layer as the two
+    // did, and a game that animates by lyprop does not grow its record.
+    void AppendLayerRecord(const std::string& path, const CScriptBlock& tag);
     // Forgets the records of path and of every path below it.
     void EraseLayerRecords(const std::string& path);
 

@@ -54,7 +54,7 @@ void DeleteLayer(CStage& stage, const std::string& path, bool replaying)
 
 void Record(CStage& stage, const std::string& path, const CScriptBlock& block, bool replaying)
 {
-    if (!replaying) stage.LayerRecords()[path].push_back(block);
+    if (!replaying) stage.AppendLayerRecord(path, block);
 }
 
 }  // namespace

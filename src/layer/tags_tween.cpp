@@ -93,15 +93,14 @@ void EndTweenWait(CQuorvel& engine)
 void Record(CStage& stage, const CScriptBlock& block, const std::string& path, int32_t repeat, int32_t yoyo,
             bool deletes)
 {
-    std::vector<CScriptBlock>& record = stage.LayerRecords()[path];
     if (repeat == -1 || yoyo == -1 || deletes) {
-        record.push_back(block);
+        stage.AppendLayerRecord(path, block);
         return;
     }
     CScriptBlock lyprop("lyprop", {}, block.line);
     lyprop.params["id"] = path;
     lyprop.params[block.Get("param")] = repeat != 0 || yoyo % 2 == 0 ? block.Get("to", "0") : block.Get("from", "0");
-    record.push_back(std::move(lyprop));
+    stage.AppendLayerRecord(path, lyprop);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "gfx/surface.h"
 #include "layer/quorvel_layer.h"
 #include "layer/stage.h"
+#include "render/software_renderer.h"
 #include "save/save_file.h"
 #include "sound/sound_system.h"
 #include "support/byte_builder.h"
@@ -387,6 +388,49 @@ TEST_F(SaveData, ALoadWithATypeRevealsTheScreenThroughATransition)
         EXPECT_NE(game.engine().Stage().Root()->getFrontChildren().find("box"), nullptr);
         EXPECT_EQ(game.engine().Runner().Status(), CCaret::STATUS_STOPPED);
     }
+}
+
+// The frame the stage composes now, pixel by pixel.
+std::vector<int64_t> Frame(CQuorvel& engine)
+{
+    engine.Stage().Compose();
+    auto& frame = dynamic_cast<CSoftwareRenderer&>(engine.Stage().Renderer());
+    std::vector<int64_t> pixels;
+    for (int y = 0; y < frame.getHeight(); ++y)
+        for (int x = 0; x < frame.getWidth(); ++x) pixels.push_back(frame.getPixel(CPoint(x, y)));
+    return pixels;
+}
+
+// A layer moved by thousands of lyprops keeps a short record that rebuilds
+// the same screen.
+TEST_F(SaveData, LypropsInARowMergeIntoOneRecordThatRebuildsTheSameScreen)
+{
+    CEngineHarness& first = Game(
+        "[lyc id=bg width=64 height=48 color=204060]\n"
+        "[lyc id=box width=8 height=6 color=FF8000]\n"
+        "[var name=f.i data=0]\n"
+        "[loop estimate=$f.i<3000]\n"
+        "[lyprop id=box left=$f.i%50 top=$f.i%30 alpha=$f.i%256]\n"
+        "[lyprop id=box rotate=$f.i%90 anchorx=4]\n"
+        "[var name=f.i data=$f.i+1]\n"
+        "[/loop]\n"
+        "[lyprop id=box layermode=add]\n"
+        "[lyprop id=box xscale=150 visible=1]\n"
+        "[flip]\n"
+        "[save file=slot.dat]\n"
+        "[stop]\n");
+    first.Frame();
+    ASSERT_EQ(first.Int("f.i"), 3000);
+    const std::vector<CScriptBlock>& record = first.engine().Stage().LayerRecords().at("box");
+    ASSERT_EQ(record.size(), 4u) << "lyc, the merged lyprops, the layer mode, the last lyprop";
+    EXPECT_EQ(record[1].Get("left"), "49");
+    EXPECT_EQ(record[1].Get("rotate"), "29");
+    const std::vector<int64_t> saved = Frame(first.engine());
+
+    CEngineHarness& game = Fresh();
+    ASSERT_FALSE(game.engine().SaveData().Load("slot.dat", false));
+    game.engine().Stage().Commit();
+    EXPECT_TRUE(Frame(game.engine()) == saved) << "the rebuilt screen differs";
 }
 
 TEST_F(SaveData, AvoidCoversTheScreenAndMutesOnlyWithACoverImage)
