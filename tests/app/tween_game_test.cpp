@@ -111,10 +111,9 @@ TEST_F(TweenTags, RecordsKeepWhatTheTweenLeavesBehind)
     game.Frame(1000);
     EXPECT_EQ(Record("a"), (std::vector<std::string>{
                                "lyc color=FFFFFF height=4 id=a width=4",
-                               "lyprop alpha=10 id=a",
-                               "lyprop id=a left=9",
-                               "lyprop id=a top=2",
-                               "lyprop id=a xscale=80",
+                               // The values the four ended tweens leave behind, as
+                               // one lyprop: lyprops in a row merge.
+                               "lyprop alpha=10 id=a left=9 top=2 xscale=80",
                                "lytween from=0 id=a param=rotate time=50 to=90 yoyo=-1",
                                "lytween from=0 id=a param=yscale repeat=-1 time=50 to=90",
                            }));
