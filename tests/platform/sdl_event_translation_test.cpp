@@ -267,6 +267,24 @@ TEST_F(EventTranslation, TheFreshPressOfAKeptKeyIsReportedAsARepeat)
     EXPECT_EQ(again[0].lParam & (int64_t{1} << 30), 0);
 }
 
+TEST_F(EventTranslation, AKeyAndTheModifiersHeldWithItReadDownForAFrameAtLeast)
+{
+    // A slow frame (switching to full screen) takes the Return of Alt+Return
+    // and, much later, the release of both keys: the frame that reads Return
+    // must read Alt too.
+    EventTranslator translator(Queries());
+    Feed(translator, {Key(true, SDL_SCANCODE_LALT, SDLK_LALT)});
+    translator.Translate(ReturnKey(true));
+    translator.Translate(ReturnKey(false));
+    m_time += 100;
+    translator.Translate(Key(false, SDL_SCANCODE_LALT, SDLK_LALT));
+    EXPECT_TRUE(IsKeyDown(kReturn));
+    EXPECT_TRUE(IsKeyDown(18));
+    translator.BeginFrame();
+    EXPECT_FALSE(IsKeyDown(kReturn));
+    EXPECT_FALSE(IsKeyDown(18));
+}
+
 TEST_F(EventTranslation, OneWheelEventIsOneMessageOfItsWholeDelta)
 {
     struct Case {

@@ -17,6 +17,8 @@ namespace quorvel::platform::sdl {
 namespace {
 
 constexpr WindowHandle kGameWindow = 1;
+// Left and right Shift, Ctrl and Alt.
+constexpr int kFirstSideModifier = 160, kLastSideModifier = 165;
 
 // Windows reports the generic Shift, Ctrl and Alt numbers in key messages; the
 // left and right numbers go only to the key state.
@@ -149,7 +151,15 @@ void EventTranslator::SettleCarriedKeys(const uint8_t* keyVector)
 void EventTranslator::Press(int vk)
 {
     if (vk <= 0 || vk > 255) return;
-    m_pressedAt[vk] = m_queries.now();
+    const uint32_t time = m_queries.now();
+    m_pressedAt[vk] = time;
+    m_pressFrame[vk] = m_frame;
+    if (vk < kFirstSideModifier || vk > kLastSideModifier)
+        for (int modifier = kFirstSideModifier; modifier <= kLastSideModifier; ++modifier)
+            if (IsKeyDown(modifier)) {
+                m_pressedAt[modifier] = time;
+                m_pressFrame[modifier] = m_frame;
+            }
     if (m_settled[vk]) {
         if (std::find(m_deferredPresses.begin(), m_deferredPresses.end(), vk) == m_deferredPresses.end())
             m_deferredPresses.push_back(vk);
@@ -167,8 +177,8 @@ void EventTranslator::Release(int vk)
     m_carried[vk] = false;
     const uint32_t held = m_queries.now() - m_pressedAt[vk];
     const bool heldBack = std::find(m_deferredPresses.begin(), m_deferredPresses.end(), vk) != m_deferredPresses.end();
-    if (heldBack || held < kMinimumPress)
-        m_pendingReleases.push_back({vk, m_pressedAt[vk] + kMinimumPress});
+    if (heldBack || held < kMinimumPress || m_pressFrame[vk] == m_frame)
+        m_pendingReleases.push_back({vk, m_pressedAt[vk] + kMinimumPress, m_pressFrame[vk] + 1});
     else
         SetKeyDown(vk, false);
 }
@@ -186,17 +196,25 @@ void EventTranslator::ReleaseNow(int vk)
 void EventTranslator::BeginFrame()
 {
     const uint32_t time = m_queries.now();
+    ++m_frame;
     // A press held back a frame starts now, and a release that came after it
-    // waits for its minimum time from here.
+    // waits for its minimum time and frame from here.
     for (int vk : m_deferredPresses) {
         SetKeyDown(vk, true);
         m_pressedAt[vk] = time;
-        for (PendingRelease& r : m_pendingReleases)
-            if (r.vk == vk && static_cast<int32_t>(time + kMinimumPress - r.due) > 0) r.due = time + kMinimumPress;
+        m_pressFrame[vk] = m_frame;
+        for (PendingRelease& r : m_pendingReleases) {
+            if (r.vk != vk) continue;
+            if (static_cast<int32_t>(time + kMinimumPress - r.due) > 0) r.due = time + kMinimumPress;
+            r.frame = m_frame + 1;
+        }
     }
     m_deferredPresses.clear();
     std::fill(std::begin(m_settled), std::end(m_settled), false);
-    auto due = [time](const PendingRelease& r) { return static_cast<int32_t>(time - r.due) >= 0; };
+    const uint32_t frame = m_frame;
+    auto due = [time, frame](const PendingRelease& r) {
+        return static_cast<int32_t>(time - r.due) >= 0 && static_cast<int32_t>(frame - r.frame) >= 0;
+    };
     for (const PendingRelease& r : m_pendingReleases)
         if (due(r)) SetKeyDown(r.vk, false);
     m_pendingReleases.erase(std::remove_if(m_pendingReleases.begin(), m_pendingReleases.end(), due),

@@ -66,13 +66,19 @@ private:
 
     // The input reads the key state once a frame, so a press and its release
     // that arrive between two frames (a quick tap, or an automated click) would
-    // go unseen. A key is therefore held down for at least kMinimumPress ms.
+    // go unseen. A key is therefore held down for at least kMinimumPress ms and
+    // until a frame has read it down. A modifier held when another key went
+    // down is held as long, so the frame that reads Alt+Return reads both.
     static constexpr uint32_t kMinimumPress = 20;
     struct PendingRelease {
         int vk;
         uint32_t due;
+        uint32_t frame;
     };
+    uint32_t m_frame = 0;
     uint32_t m_pressedAt[256] = {};
+    // The frame whose input read first reads the key down.
+    uint32_t m_pressFrame[256] = {};
     std::vector<PendingRelease> m_pendingReleases;
 
     // Keys held when the window lost the keyboard. The window system forgets
