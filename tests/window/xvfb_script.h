@@ -20,7 +20,8 @@ inline bool Installed(const char* program)
 // Shell functions for the scripts, which keep the game's folder in $G, the
 // game's process in $P and its window in $W:
 //   wait_for WHAT CONDITION... runs the condition every 0.05 s until it holds,
-//     for at most 30 s; on giving up it says "gave up waiting for WHAT" and fails.
+//     for at most 30 s; on giving up it says "gave up waiting for WHAT" and
+//     ends the body.
 //   game_window sets $W to the game's first visible window;
 //   named_window NAME sets $D to the last visible window of the game with that
 //     exact title;
@@ -34,7 +35,7 @@ wait_for() {
     what=$1; shift
     for i in $(seq 600); do "$@" && return 0; sleep 0.05; done
     echo "gave up waiting for $what (30 s)"
-    return 1
+    exit 1
 }
 game_window() { W=$(xdotool search --onlyvisible --pid "$P" 2>/dev/null | head -1); [ -n "$W" ]; }
 named_window() { D=$(xdotool search --all --onlyvisible --pid "$P" --name "^$1\$" 2>/dev/null | tail -1); [ -n "$D" ]; }
@@ -46,16 +47,20 @@ ended() { ! kill -0 "$P" 2>/dev/null; }
 )sh";
 
 // Runs body under a fresh X server of 1280 × 1024 with the game of the folder
-// game started as $P. The body waits for what it needs; afterwards the game is
+// game started as $P. The body waits for what it needs, and stops at a wait
+// given up (the game is then killed); afterwards the game is
 // given 30 s to end by itself ("running" is printed, and the game killed, when
 // it did not), its exit status is printed as "exit=N" and its log follows.
 // environment ("NAME=value"), when given, is set for all of it.
 inline CommandResult RunGameUnderXvfb(const std::string& game, const std::string& body,
                                       const std::string& environment = "")
 {
+    // A wait given up ends the body, and then the game at once, so that its
+    // log is still shown in time.
     const std::string script = std::string(kXvfbFunctions) + "G='" + game + "'\n'" + BinaryPath("quorvel") +
-                               "' \"$G\" 2>\"$G/err\" &\nP=$!\n" + body +
-                               "\nwait_for 'the game to end' ended\n"
+                               "' \"$G\" 2>\"$G/err\" &\nP=$!\n(\n" + body +
+                               "\n) || kill $P\n"
+                               "for i in $(seq 600); do ended && break; sleep 0.05; done\n"
                                "if kill -0 $P 2>/dev/null; then echo running; kill $P; fi\n"
                                "wait $P; echo exit=$?\n"
                                "cat \"$G/err\"\n";
