@@ -220,7 +220,7 @@ TEST_F(WindowUnderXvfb, WithoutAnAudioDeviceTheGameRunsOnSilentlyAndSaysSoOnce)
     WriteFile(m_game / "main.iet", "[seplay id=a file=a.wav][wait se=a][debugprint data=played]\n");
     // The game ends by itself, perhaps before its window could be seen.
     const CommandResult result = RunGameUnderXvfb(m_game.path(), "", "SDL_AUDIODRIVER=no-such-driver");
-    EXPECT_NE(result.out.find("quorvel: audio: no output device ("), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("quorvel: audio: no output device ("), std::string::npos) << result.out << result.err;
     EXPECT_NE(result.out.find("main.iet(1): played\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("exit=0"), std::string::npos) << result.out;
 }

@@ -58,7 +58,7 @@ inline CommandResult RunGameUnderXvfb(const std::string& game, const std::string
     // A wait given up ends the body, and then the game at once, so that its
     // log is still shown in time.
     const std::string script = std::string(kXvfbFunctions) + "G='" + game + "'\n'" + BinaryPath("quorvel") +
-                               "' \"$G\" 2>\"$G/err\" &\nP=$!\n(\n" + body +
+                               "' \"$G\" 2>\"$G/err\" &\nP=$!\n(\n:\n" + body +
                                "\n) || kill $P\n"
                                "for i in $(seq 600); do ended && break; sleep 0.05; done\n"
                                "if kill -0 $P 2>/dev/null; then echo running; kill $P; fi\n"
