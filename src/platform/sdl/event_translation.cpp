@@ -245,7 +245,8 @@ void EventTranslator::Key(const SDL_KeyboardEvent& event)
             m_carried[vk] = false;
             repeat = true;
         } else if (down) {
-            Press(vk);
+            // SDL's own repeats of a held key are no new press.
+            if (!(event.repeat && IsKeyDown(vk))) Press(vk);
         } else {
             Release(vk);
         }
