@@ -70,8 +70,6 @@ bool IsKeyDown(int vk) {
     }
 }
 
-void ReleaseAllKeys() { std::memset(State().keys, 0, sizeof(State().keys)); }
-
 void SetMouseButtonsSwapped(bool swapped) { State().swapped = swapped; }
 bool MouseButtonsSwapped() { return State().swapped; }
 

@@ -21,8 +21,6 @@ namespace quorvel::platform {
 void SetKeyDown(int vk, bool down);
 // True while the key is down (see SetKeyDown for 16, 17 and 18).
 bool IsKeyDown(int vk);
-// Releases every key and button, as when the window loses the focus.
-void ReleaseAllKeys();
 
 // Whether the player has swapped the mouse buttons (a left-handed mouse). Read
 // once when the input is created. Initially taken from the environment variable
@@ -32,9 +30,9 @@ bool MouseButtonsSwapped();
 
 // ---- Cursor and window ----------------------------------------------------
 
-// The cursor position in the game window's client coordinates. When the cursor
-// leaves the window, feed a point outside the client area (e.g. -1, -1) unless
-// the real position is known.
+// The cursor position in the game window's client coordinates. Outside the
+// window it is still its real position (negative, or past the client size);
+// the input answers (-1, -1) by itself while the window is in the background.
 void SetCursorPosition(int x, int y);
 void CursorPosition(int& x, int& y);
 

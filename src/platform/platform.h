@@ -114,8 +114,9 @@ struct WindowRect {
 // One message. Mouse messages carry the client position in lParam as
 // (y << 16) | x, key messages the virtual-key number in wParam, wm::Sizing the
 // edge in wParam and the proposed window rectangle in rect (the handler may
-// change it) and the window size before the step in lParam as a point, wm::MouseWheel the delta (+120 or -120) in the high 16 bits of
-// wParam.
+// change it) and the window size before the step in lParam as a point, wm::MouseWheel the delta (120 per
+// notch away from the player; one message may carry several notches) in the high 16 bits of wParam,
+// wm::DisplayChange the new desktop size in lParam as a point.
 struct WindowMessage {
     WindowHandle window = 0;
     uint32_t message = 0;

@@ -4,14 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
+#include "window/xvfb_script.h"
 
 namespace quorvel::test {
 namespace {
-
-bool Installed(const char* program)
-{
-    return RunCommand({"/bin/sh", "-c", std::string("command -v ") + program}).exitCode == 0;
-}
 
 class DialogUnderXvfb : public ::testing::Test {
 protected:
@@ -24,27 +20,22 @@ protected:
                   "[dialog title=Ask message=Alice varname=f.ok textfield=f.name]\n"
                   "[debugprint data=$f.ok]\n[debugprint data=$f.name]\n");
     }
-    // Starts the game under a fresh X server, waits for the dialog window
-    // ($D) and past its half second, then runs body; prints the game's log.
+    // Starts the game under a fresh X server, waits for the dialog window ($D)
+    // to be mapped and to have the keyboard, then runs body; prints the
+    // game's log.
     CommandResult Run(const std::string& body)
     {
-        const std::string script =
-            "G='" + m_game.path() + "'\n'" + BinaryPath("quorvel") + "' \"$G\" 2>\"$G/err\" &\n" +
-            "P=$!\n"
-            "for i in $(seq 300); do D=$(xdotool search --onlyvisible --name '^Ask$' 2>/dev/null | head -1); "
-            "[ -n \"$D\" ] && break; sleep 0.1; done\n"
-            "xdotool getwindowgeometry $D | grep Geometry\n"
-            // The window first seen may be replaced while SDL sets the
-            // window up; the one standing after the half second is the dialog.
-            "sleep 1; D=$(xdotool search --onlyvisible --name '^Ask$' | tail -1)\n"
-            "xdotool windowfocus $D; sleep 0.2\n" +
-            body +
-            "\nfor i in $(seq 300); do kill -0 $P 2>/dev/null || break; sleep 0.1; done\n"
-            "if kill -0 $P 2>/dev/null; then echo running; kill $P; fi\n"
-            "wait $P; echo exit=$?\n"
-            "cat \"$G/err\"\n";
-        return RunCommand({"/usr/bin/timeout", "90", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "/bin/bash",
-                           "-c", script});
+        return RunGameUnderXvfb(m_game.path(),
+                                "wait_for 'the dialog window to be mapped' named_window Ask\n"
+                                "xdotool getwindowgeometry $D | grep Geometry\n"
+                                // The window first seen may be replaced while SDL sets the
+                                // window up: the dialog is looked for again on every try.
+                                "dialog_has_keyboard() { named_window Ask && has_keyboard $D; }\n"
+                                "wait_for 'the dialog window to have the keyboard' dialog_has_keyboard\n"
+                                // The dialog ignores answers in its first half second: the
+                                // answer is given again until the game has it.
+                                "answered() { logged 'main.iet(2)'; }\n" +
+                                    body);
     }
     TempDir m_game;
 };
@@ -52,7 +43,9 @@ protected:
 TEST_F(DialogUnderXvfb, TypedTextAndReturnAnswerTheDialog)
 {
     const CommandResult result =
-        Run("xdotool key BackSpace BackSpace BackSpace BackSpace BackSpace\nxdotool type Bob\nxdotool key Return\n");
+        Run("xdotool key BackSpace BackSpace BackSpace BackSpace BackSpace\nxdotool type Bob\n"
+            "answer() { answered || { xdotool key Return; false; }; }\n"
+            "wait_for 'Return to answer the dialog' answer\n");
     // Five bytes of message: the 22-byte minimum width, one line.
     EXPECT_NE(result.out.find("Geometry: 240x80"), std::string::npos) << result.out << result.err;
     EXPECT_NE(result.out.find("main.iet(2): 1\nmain.iet(3): Bob\n"), std::string::npos) << result.out;
@@ -62,7 +55,8 @@ TEST_F(DialogUnderXvfb, TypedTextAndReturnAnswerTheDialog)
 TEST_F(DialogUnderXvfb, AClickOnCancelAnswersZeroWithTheText)
 {
     // Cancel is centred in the right half: 100 × 30 at (130, 40).
-    const CommandResult result = Run("xdotool mousemove --window $D 180 55 click 1\n");
+    const CommandResult result = Run("answer() { answered || { xdotool mousemove --window $D 180 55 click 1; false; }; }\n"
+                                     "wait_for 'a click on Cancel to answer the dialog' answer\n");
     EXPECT_NE(result.out.find("main.iet(2): 0\nmain.iet(3): Alice\n"), std::string::npos)
         << result.out << result.err;
     EXPECT_EQ(result.out.find("running"), std::string::npos) << result.out;

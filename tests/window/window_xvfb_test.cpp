@@ -4,39 +4,23 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
+#include "window/xvfb_script.h"
 
 namespace quorvel::test {
 namespace {
 
-bool Installed(const char* program)
-{
-    return RunCommand({"/bin/sh", "-c", std::string("command -v ") + program}).exitCode == 0;
-}
-
-// Runs body in a shell under a fresh X server of 1280 × 1024, with the game in
-// $G and quorvel started as $P and its first window in $W. The script prints
-// what the test checks. environment ("NAME=value"), when given, is set for all
-// of it.
+// Starts the game under a fresh X server, waits for its window ($W) and for
+// the script's first "ready" line (so the script waits at its click wait),
+// puts the cursor over the window and gives it the keyboard, then runs body.
 CommandResult RunUnderXvfb(const std::string& game, const std::string& body, const std::string& environment = "")
 {
-    const std::string script =
-        "G='" + game + "'\n" + "'" + BinaryPath("quorvel") + "' \"$G\" 2>\"$G/err\" &\n" +
-        "P=$!\n"
-        // A loaded machine can take seconds to map a new window.
-        "for i in $(seq 300); do W=$(xdotool search --onlyvisible --class . 2>/dev/null | head -1); "
-        "[ -n \"$W\" ] && break; sleep 0.1; done\n"
-        "[ -n \"$W\" ] || echo 'no window was mapped in 30 s'\n"
-        "sleep 0.5\n"
-        "xdotool mousemove --window $W 10 10; xdotool windowfocus $W; sleep 0.2\n" +
-        body +
-        "\nfor i in $(seq 300); do kill -0 $P 2>/dev/null || break; sleep 0.1; done\n"
-        "if kill -0 $P 2>/dev/null; then echo running; kill $P; fi\n"
-        "wait $P; echo exit=$?\n"
-        "cat \"$G/err\"\n";
-    std::vector<std::string> command = {"/usr/bin/timeout", "90"};
-    if (!environment.empty()) command.insert(command.end(), {"/usr/bin/env", environment});
-    command.insert(command.end(), {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "/bin/bash", "-c", script});
-    return RunCommand(command);
+    return RunGameUnderXvfb(game,
+                            "wait_for 'the game window to be mapped' game_window\n"
+                            "wait_for 'the script to say it is ready' logged ready\n"
+                            "xdotool mousemove --window $W 10 10\n"
+                            "wait_for 'the game window to have the keyboard' has_keyboard $W\n" +
+                                body,
+                            environment);
 }
 
 class WindowUnderXvfb : public ::testing::Test {
@@ -52,50 +36,132 @@ protected:
 
 TEST_F(WindowUnderXvfb, TheWindowHasTheClientSizeAndClicksAndReturnAdvanceClickWaits)
 {
-    WriteFile(m_game / "main.iet", "@\n[debugprint data=clicked]\n@\n[debugprint data=returned]\n");
+    WriteFile(m_game / "main.iet",
+              "[debugprint data=ready]\n@\n[debugprint data=clicked]\n@\n[debugprint data=returned]\n");
     const CommandResult result = RunUnderXvfb(m_game.path(),
                                               "xdotool getwindowgeometry $W | grep Geometry\n"
                                               "xdotool click 1\n"
                                               // A slow frame (a sanitizer build) could take the click and
                                               // the key in one frame, where one role edge acts once; the
                                               // key goes only after the click was seen.
-                                              "for i in $(seq 100); do grep -q clicked \"$G/err\" && break; "
-                                              "sleep 0.1; done\n"
+                                              "wait_for 'the click to end the first wait' logged clicked\n"
                                               "xdotool key Return\n");
     EXPECT_NE(result.out.find("Geometry: 640x480"), std::string::npos) << result.out << result.err;
-    EXPECT_NE(result.out.find("main.iet(2): clicked\nmain.iet(4): returned\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("main.iet(3): clicked\nmain.iet(5): returned\n"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("running"), std::string::npos) << "the game did not end by itself";
     EXPECT_NE(result.out.find("exit=0"), std::string::npos) << result.out;
 }
 
 TEST_F(WindowUnderXvfb, AltReturnSwitchesToFullScreenAndBackWithoutAdvancing)
 {
-    WriteFile(m_game / "main.iet", "@\n[debugprint data=advanced]\n");
+    // Space only shows that the game has gone on past the second switch.
+    WriteFile(m_game / "main.iet",
+              "[setonpush key=32 label=space call=1]\n[jump label=main]\n"
+              "*space\n[debugprint data=space]\n[return]\n"
+              "*main\n[debugprint data=ready]\n@\n[debugprint data=advanced]\n");
     const CommandResult result = RunUnderXvfb(m_game.path(),
-                                              "xdotool keydown alt key Return keyup alt; sleep 1\n"
+                                              "xdotool keydown alt key Return keyup alt\n"
+                                              "wait_for 'the window to cover the screen' geometry_is 1280x1024\n"
                                               "xdotool getwindowgeometry $W | grep Geometry\n"
-                                              "xdotool keydown alt key Return keyup alt; sleep 1\n"
-                                              "xdotool getwindowgeometry $W | grep Geometry\n");
+                                              "xdotool keydown alt key Return keyup alt\n"
+                                              "wait_for 'the window to have its own size again' geometry_is 640x480\n"
+                                              "xdotool getwindowgeometry $W | grep Geometry\n"
+                                              "wait_for 'the game window to have the keyboard' has_keyboard $W\n"
+                                              "xdotool key space\n"
+                                              "wait_for 'Space to run its handler' logged space\n"
+                                              "kill $P\n");
     EXPECT_NE(result.out.find("Geometry: 1280x1024\n  Geometry: 640x480\n"), std::string::npos)
         << result.out << result.err;
+    EXPECT_NE(result.out.find("main.iet(4): space\n"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("advanced"), std::string::npos) << result.out;
 }
 
 TEST_F(WindowUnderXvfb, TheCaptionNamesTheWindowAndTheCloseButtonEndsTheGame)
 {
     if (!Installed("python3")) GTEST_SKIP() << "python3 is not installed (scripts/install-deps installs it)";
-    WriteFile(m_game / "main.iet", "[caption data=\"Quorvel window test\"]\n@\n[debugprint data=advanced]\n");
+    WriteFile(m_game / "main.iet",
+              "[caption data=\"Quorvel window test\"]\n[debugprint data=ready]\n@\n[debugprint data=advanced]\n");
     const CommandResult result = RunUnderXvfb(
         m_game.path(),
         // The caption is set by the first frame: wait for it, then close.
-        "for i in $(seq 300); do N=$(xdotool getwindowname $W 2>/dev/null); "
-        "[ \"$N\" = \"Quorvel window test\" ] && break; sleep 0.1; done\n"
+        "named() { N=$(xdotool getwindowname $W 2>/dev/null); [ \"$N\" = \"Quorvel window test\" ]; }\n"
+        "wait_for 'the caption' named\n"
         "echo \"name=$N\"\n"
         "python3 '" + SourcePath("tests/window/tools/close_window.py") + "' $W\n");
     EXPECT_NE(result.out.find("name=Quorvel window test\n"), std::string::npos) << result.out << result.err;
     EXPECT_EQ(result.out.find("running"), std::string::npos) << "the close button did not end the game\n" << result.out;
     EXPECT_NE(result.out.find("exit=0"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("advanced"), std::string::npos) << result.out;
+}
+
+// A key held while another window takes the keyboard and gives it back: the
+// game must not take the key's next auto-repeated press for a new one. A key
+// let go while away reads released, so pressing it again is a press.
+TEST_F(WindowUnderXvfb, AKeyHeldWhileAnotherWindowHasTheKeyboardIsNoNewPressWhenTheWindowComesBack)
+{
+    if (!Installed("xlogo") || !Installed("python3"))
+        GTEST_SKIP() << "xlogo or python3 is not installed (scripts/install-deps installs them)";
+    // Role 0 only clicks, so that Return is counted by its own push handler alone.
+    WriteFile(m_game / "main.iet",
+              "[keyconfig role=0 keys=1]\n[setonpush key=13 label=ret call=1]\n[setonpush key=32 label=space call=1]\n"
+              "[jump label=main]\n*ret\n[debugprint data=return]\n[return]\n"
+              "*space\n[debugprint data=space]\n[return]\n"
+              "*main\n[debugprint data=ready]\n@\n[debugprint data=done]\n");
+    const std::string awayAndBack =
+        "xlogo & X=$!\n"
+        "other_window() { O=$(xdotool search --onlyvisible --class xlogo 2>/dev/null | head -1); [ -n \"$O\" ]; }\n"
+        "wait_for 'another window to be mapped' other_window\n"
+        "wait_for 'the other window to have the keyboard' has_keyboard $O\n";
+    const std::string back = "wait_for 'the game window to have the keyboard again' has_keyboard $W\n";
+    const CommandResult held = RunUnderXvfb(
+        m_game.path(),
+        "xdotool keydown Return\n"
+        "wait_for 'the first Return to run its handler' logged return\n" + awayAndBack + back +
+            // The server repeats the held key: once a repeat has reached the game
+            // window, Space shows that the game has taken it.
+            "python3 '" + SourcePath("tests/window/tools/wait_for_key_press.py") + "' $W Return\n"
+            "xdotool key space\n"
+            "wait_for 'Space to run its handler' logged space\n"
+            "xdotool keyup Return\nxdotool click 1\n"
+            "kill $X\n");
+    // Handlers' lines are indented in the log.
+    EXPECT_EQ(held.out.find("gave up"), std::string::npos) << held.out << held.err;
+    EXPECT_NE(held.out.find("main.iet(12): ready\n  main.iet(6): return\n  main.iet(9): space\nmain.iet(14): done\n"), std::string::npos)
+        << "Return came back as a new press\n" << held.out;
+
+    const CommandResult letGo = RunUnderXvfb(
+        m_game.path(),
+        "xdotool keydown Return\n"
+        "wait_for 'the first Return to run its handler' logged return\n" + awayAndBack +
+            "xdotool keyup Return\n" + back +
+            "xdotool key Return\n"
+            "wait_for 'the second Return to run its handler' logged_times return 2\n"
+            "xdotool click 1\n"
+            "kill $X\n");
+    EXPECT_EQ(letGo.out.find("gave up"), std::string::npos) << letGo.out << letGo.err;
+    EXPECT_NE(letGo.out.find("main.iet(12): ready\n  main.iet(6): return\n  main.iet(6): return\nmain.iet(14): done\n"), std::string::npos)
+        << letGo.out << letGo.err;
+}
+
+// The cursor leaves the window that has the keyboard: the game still knows
+// where it is, so a layer reaching past the window's edge stays under it.
+TEST_F(WindowUnderXvfb, TheCursorOutsideTheWindowInFrontKeepsItsPlace)
+{
+    WriteFile(m_game / "main.iet",
+              "[lyc id=0 width=640 height=480 color=404040]\n"
+              "[lyc id=a width=200 height=100 color=FF0000]\n[lyprop id=a left=600 top=0]\n"
+              "[setonrollover id=a label=over call=1]\n[setonrollout id=a label=out call=1]\n[flip]\n"
+              "[jump label=main]\n*over\n[debugprint data=over]\n[return]\n*out\n[debugprint data=out]\n[return]\n"
+              "*main\n[debugprint data=ready]\n@\n[debugprint data=done]\n");
+    const CommandResult result = RunUnderXvfb(m_game.path(),
+                                              "xdotool mousemove --window $W 620 50\n"
+                                              "wait_for 'the cursor to come over the layer' logged over\n"
+                                              // Past the window's right edge, still over the layer; the
+                                              // key reaches the game after the cursor has left.
+                                              "xdotool mousemove --window $W 700 50\n"
+                                              "xdotool key Return\n");
+    EXPECT_NE(result.out.find("main.iet(15): ready\n  main.iet(9): over\nmain.iet(17): done\n"), std::string::npos)
+        << "the cursor read as gone when it left the window\n" << result.out << result.err;
 }
 
 // Reads a window dump of the X server (xwd's format: a big-endian header, a
@@ -129,12 +195,11 @@ TEST_F(WindowUnderXvfb, TheWindowShowsTheComposedFrame)
               "[lyc id=0 width=640 height=480 color=404040]\n"
               "[lyc id=a width=50 height=50 color=80FF0000]\n"
               "[lyprop id=a left=100 top=100]\n"
-              "[flip]\n@\n");
+              // A line of a later frame than the flip's: the flip's frame is on the screen by then.
+              "[flip][wait time=1][debugprint data=ready]\n@\n");
     const CommandResult result = RunUnderXvfb(m_game.path(),
-                                              // The window may not be viewable at once: xwd is retried.
-                                              "sleep 0.5; for i in $(seq 300); do "
-                                              "xwd -silent -id $W > \"$G/window.xwd\" 2>/dev/null && break; "
-                                              "sleep 0.1; done\n"
+                                              "dumped() { xwd -silent -id $W > \"$G/window.xwd\" 2>/dev/null; }\n"
+                                              "wait_for 'a dump of the window' dumped\n"
                                               "xdotool click 1\n");
     const std::string dump = ReadFile(m_game / "window.xwd");
     ASSERT_FALSE(dump.empty()) << result.out << result.err;
@@ -153,8 +218,9 @@ TEST_F(WindowUnderXvfb, WithoutAnAudioDeviceTheGameRunsOnSilentlyAndSaysSoOnce)
                        "data" + std::string("\x08\x11\x00\x00", 4) + std::string(4360, '\0');
     WriteFile(m_game / "a.wav", wave);
     WriteFile(m_game / "main.iet", "[seplay id=a file=a.wav][wait se=a][debugprint data=played]\n");
-    const CommandResult result = RunUnderXvfb(m_game.path(), "", "SDL_AUDIODRIVER=no-such-driver");
-    EXPECT_NE(result.out.find("quorvel: audio: no output device ("), std::string::npos) << result.out;
+    // The game ends by itself, perhaps before its window could be seen.
+    const CommandResult result = RunGameUnderXvfb(m_game.path(), "", "SDL_AUDIODRIVER=no-such-driver");
+    EXPECT_NE(result.out.find("quorvel: audio: no output device ("), std::string::npos) << result.out << result.err;
     EXPECT_NE(result.out.find("main.iet(1): played\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("exit=0"), std::string::npos) << result.out;
 }

@@ -52,9 +52,6 @@ void SdlMessageBox(const std::string& text, const std::string& caption, MessageI
     WriteMessageToStandardError(text, caption);
 }
 
-// The window system delivers its events as they come, whatever the frame.
-void NoFrameEvents() {}
-
 // SDL shows the frame and keeps no copy of it.
 bool NoKeptFrame(FrameImage&) { return true; }
 
@@ -78,7 +75,7 @@ const CBackend kSdlBackend = {
     .presentFrame = sdl::PresentFrame,
     .windowNeedsRedraw = sdl::NeedsRedraw,
     .pumpEvents = sdl::PumpEvents,
-    .beginFrame = NoFrameEvents,
+    .beginFrame = sdl::BeginFrame,
     .keptFrame = NoKeptFrame,
     .createDialogWindow = sdl::CreateDialogWindow,
     .destroyDialogWindow = sdl::DestroyDialogWindow,

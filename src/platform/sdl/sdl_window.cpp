@@ -1,6 +1,6 @@
 // The game window on SDL2: creation with a client size and frame style, full
-// screen on the desktop size, a presented frame, and SDL events translated
-// into the window messages the engine handles.
+// screen on the desktop size, a presented frame, and the event pump that hands
+// the game window's SDL events to their translation.
 #include "platform/sdl/sdl_window.h"
 
 #include <SDL.h>
@@ -14,6 +14,7 @@
 
 #include "platform/input_state.h"
 #include "platform/sdl/dialog_window.h"
+#include "platform/sdl/event_translation.h"
 
 namespace quorvel::platform::sdl {
 
@@ -24,53 +25,29 @@ bool g_videoStarted = false;
 // A frame whose picture cannot have changed is not presented again; the window
 // system asks for one when it lost what was shown.
 bool g_needsPresent = true;
-int g_clientWidth = 0, g_clientHeight = 0;
 // Frame sizes seen on the last window, for windows made afterwards.
 int g_frameWidth = 0, g_frameHeight = 0;
 bool g_cursorShown = true;
-// The engine's own minimise (exec minimize, a button's default action) is no
-// button press to report again.
-bool g_minimizing = false;
 
-// The input reads the key state once a frame, so a press and its release
-// that arrive between two frames (a quick tap, or an automated click) would go
-// unseen. A key is therefore held down for at least one frame period.
-constexpr uint32_t kMinimumPress = 20;
-uint32_t g_pressedAt[256] = {};
-struct PendingRelease {
-    int vk;
-    uint32_t due;
-};
-std::vector<PendingRelease> g_pendingReleases;
-
-void PressKey(int vk)
+EventTranslator& Events()
 {
-    if (vk <= 0 || vk > 255) return;
-    SetKeyDown(vk, true);
-    g_pressedAt[vk] = now();
-    g_pendingReleases.erase(std::remove_if(g_pendingReleases.begin(), g_pendingReleases.end(),
-                                           [vk](const PendingRelease& r) { return r.vk == vk; }),
-                            g_pendingReleases.end());
-}
-
-void ReleaseKey(int vk)
-{
-    if (vk <= 0 || vk > 255) return;
-    const uint32_t held = now() - g_pressedAt[vk];
-    if (held < kMinimumPress)
-        g_pendingReleases.push_back({vk, g_pressedAt[vk] + kMinimumPress});
-    else
-        SetKeyDown(vk, false);
-}
-
-void ApplyDueReleases()
-{
-    const uint32_t time = now();
-    auto due = [time](const PendingRelease& r) { return static_cast<int32_t>(time - r.due) >= 0; };
-    for (const PendingRelease& r : g_pendingReleases)
-        if (due(r)) SetKeyDown(r.vk, false);
-    g_pendingReleases.erase(std::remove_if(g_pendingReleases.begin(), g_pendingReleases.end(), due),
-                            g_pendingReleases.end());
+    static EventTranslator translator({
+        .now = [] { return now(); },
+        .windowPosition =
+            [](int& x, int& y) {
+                x = y = 0;
+                if (g_window) SDL_GetWindowPosition(g_window, &x, &y);
+            },
+        .globalCursor = [](int& x, int& y) { SDL_GetGlobalMouseState(&x, &y); },
+        .scancodeDown =
+            [](int scancode) {
+                int count = 0;
+                const Uint8* state = SDL_GetKeyboardState(&count);
+                return scancode > 0 && scancode < count && state[scancode] != 0;
+            },
+        .desktopSize = [](int& width, int& height) { DesktopSize(width, height); },
+    });
+    return translator;
 }
 
 bool StartVideo()
@@ -89,6 +66,9 @@ bool StartVideo()
     // SDL_FRAMEBUFFER_ACCELERATION still overrides this.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return true;
+    // The window system's own events tell the keyboard's state when the
+    // window gets the keyboard back, which SDL's key events do not.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     g_videoStarted = true;
     TraceStartup("video started");
     return false;
@@ -100,6 +80,7 @@ void RememberFrame()
     if (g_window && SDL_GetWindowBordersSize(g_window, &top, &left, &bottom, &right) == 0) {
         g_frameWidth = left + right;
         g_frameHeight = top + bottom;
+        Events().SetFrameExtent(g_frameWidth, g_frameHeight);
     }
 }
 
@@ -108,108 +89,6 @@ void ApplyStyle(uint32_t style)
     const bool frameless = (style & ws::Popup) != 0;
     SDL_SetWindowBordered(g_window, frameless ? SDL_FALSE : SDL_TRUE);
     SDL_SetWindowResizable(g_window, !frameless && (style & ws::ThickFrame) ? SDL_TRUE : SDL_FALSE);
-}
-
-// Windows reports the generic Shift, Ctrl and Alt numbers in key messages; the
-// left and right numbers go only to the key state.
-int MessageKey(int vk)
-{
-    switch (vk) {
-        case 160: case 161: return 16;
-        case 162: case 163: return 17;
-        case 164: case 165: return 18;
-        default: return vk;
-    }
-}
-
-void PostKey(const SDL_KeyboardEvent& event)
-{
-    const int vk = VirtualKeyFromSdl(event.keysym.scancode, event.keysym.sym);
-    if (vk == 0) return;
-    const bool down = event.type == SDL_KEYDOWN;
-    if (down) PressKey(vk);
-    else ReleaseKey(vk);
-    const int key = MessageKey(vk);
-    const bool alt = (event.keysym.mod & KMOD_ALT) != 0 || key == 18;
-    // Alt combinations and F10 are system keys, as the system menu sees them.
-    const bool system = alt || key == 0x79;
-    int64_t lParam = 1;
-    if (alt) lParam |= int64_t{1} << 29;
-    if (event.repeat) lParam |= int64_t{1} << 30;
-    if (!down) lParam |= (int64_t{1} << 30) | (int64_t{1} << 31);
-    const uint32_t message = system ? (down ? wm::SysKeyDown : wm::SysKeyUp) : (down ? wm::KeyDown : wm::KeyUp);
-    PostWindowMessage(1, message, static_cast<uint64_t>(key), lParam);
-}
-
-void PostButton(const SDL_MouseButtonEvent& event)
-{
-    const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-    int vk = 0;
-    uint32_t message = 0;
-    switch (event.button) {
-        case SDL_BUTTON_LEFT: vk = 1; message = down ? wm::LButtonDown : wm::LButtonUp; break;
-        case SDL_BUTTON_RIGHT: vk = 2; message = down ? wm::RButtonDown : wm::RButtonUp; break;
-        case SDL_BUTTON_MIDDLE: vk = 4; message = down ? wm::MButtonDown : wm::MButtonUp; break;
-        case SDL_BUTTON_X1: vk = 5; break;
-        case SDL_BUTTON_X2: vk = 6; break;
-        default: return;
-    }
-    if (down) PressKey(vk);
-    else ReleaseKey(vk);
-    SetCursorPosition(event.x, event.y);
-    if (message) PostWindowMessage(1, message, 0, MakePointParam(event.x, event.y));
-}
-
-void PostWindowEvent(const SDL_WindowEvent& event)
-{
-    switch (event.event) {
-        case SDL_WINDOWEVENT_CLOSE: PostWindowMessage(1, wm::Close); break;
-        case SDL_WINDOWEVENT_EXPOSED: g_needsPresent = true; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            SetForeground(true);
-            PostWindowMessage(1, wm::ActivateApp, 1);
-            break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            SetForeground(false);
-            ReleaseAllKeys();
-            g_pendingReleases.clear();
-            PostWindowMessage(1, wm::ActivateApp, 0);
-            break;
-        case SDL_WINDOWEVENT_LEAVE: SetCursorPosition(-1, -1); break;
-        // The window manager tells of its minimise and maximise buttons only
-        // once it has acted: they reach the engine as the system commands,
-        // marked as done already (lParam 1), so a script that takes the
-        // button can undo them.
-        case SDL_WINDOWEVENT_MINIMIZED:
-            if (!g_minimizing) PostWindowMessage(1, wm::SysCommand, kScMinimize, 1);
-            g_minimizing = false;
-            PostWindowMessage(1, wm::Size, kSizeMinimized);
-            break;
-        case SDL_WINDOWEVENT_MAXIMIZED: PostWindowMessage(1, wm::SysCommand, kScMaximize, 1); break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: {
-            // SDL tells of a drag only when it is done: the engine sees it as a
-            // sizing step on the edge that moved, then as the new size.
-            const int width = event.data1, height = event.data2;
-            if (width == g_clientWidth && height == g_clientHeight) break;
-            WindowMessage sizing;
-            sizing.window = 1;
-            sizing.message = wm::Sizing;
-            const bool wider = width != g_clientWidth, higher = height != g_clientHeight;
-            sizing.wParam = wider && higher ? kEdgeBottomRight : wider ? kEdgeRight : kEdgeBottom;
-            int x = 0, y = 0;
-            SDL_GetWindowPosition(g_window, &x, &y);
-            sizing.rect = {x, y, x + width + g_frameWidth, y + height + g_frameHeight};
-            sizing.lParam = MakePointParam(g_clientWidth + g_frameWidth, g_clientHeight + g_frameHeight);
-            g_clientWidth = width;
-            g_clientHeight = height;
-            SetClientSize(width, height);
-            g_needsPresent = true;
-            PostWindowMessage(sizing);
-            PostWindowMessage(1, wm::Size, kSizeRestored, MakePointParam(width, height));
-            break;
-        }
-        default: break;
-    }
 }
 
 }  // namespace
@@ -259,9 +138,7 @@ bool CreateWindow(const WindowParams& params, WindowHandle& window)
     if (!g_window) return true;
     SDL_ShowWindow(g_window);
     RememberFrame();
-    g_clientWidth = params.clientWidth;
-    g_clientHeight = params.clientHeight;
-    SetClientSize(g_clientWidth, g_clientHeight);
+    Events().Reset(params.clientWidth, params.clientHeight);
     g_needsPresent = true;
     window = 1;
     TraceStartup("window shown");
@@ -303,7 +180,9 @@ void ShowWindow(WindowHandle, ShowCommand command)
         case ShowCommand::Show: SDL_ShowWindow(g_window); break;
         case ShowCommand::Hide: SDL_HideWindow(g_window); break;
         case ShowCommand::Minimize:
-            if (!(SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED)) g_minimizing = true;
+            // The engine's own minimise (exec minimize, a button's default
+            // action) is no button press to report again.
+            if (!(SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED)) Events().ExpectMinimize();
             SDL_MinimizeWindow(g_window);
             break;
         case ShowCommand::Restore: SDL_RestoreWindow(g_window); break;
@@ -362,10 +241,14 @@ bool NeedsRedraw(WindowHandle) { return g_needsPresent; }
 
 SDL_Window* GameSdlWindow() { return g_window; }
 
+void BeginFrame()
+{
+    if (g_window) Events().BeginFrame();
+}
+
 void PumpEvents()
 {
     if (!g_videoStarted) return;
-    ApplyDueReleases();
     int warpX = 0, warpY = 0;
     if (g_window && TakeWarpRequest(warpX, warpY)) SDL_WarpMouseInWindow(g_window, warpX, warpY);
     if (CursorVisible() != g_cursorShown) {
@@ -375,49 +258,24 @@ void PumpEvents()
     bool closed = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (TakeDialogEvent(event)) continue;
-        switch (event.type) {
-            case SDL_QUIT:
-                // The close button already sent its window event; a quit
-                // without one comes from a signal and closes the game the same way.
-                if (!closed) PostWindowMessage(1, wm::Close);
-                closed = true;
-                break;
-            case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                    if (closed) break;
-                    closed = true;
-                }
-                PostWindowEvent(event.window);
-                break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP: PostKey(event.key); break;
-            case SDL_TEXTINPUT: {
-                WindowMessage text;
-                text.window = 1;
-                text.message = wm::TextInput;
-                text.text = event.text.text;
-                PostWindowMessage(text);
-                break;
-            }
-            case SDL_MOUSEMOTION:
-                PostMouseMove(event.motion.x, event.motion.y);
-                PostWindowMessage(1, wm::MouseMove, 0, MakePointParam(event.motion.x, event.motion.y));
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP: PostButton(event.button); break;
-            case SDL_MOUSEWHEEL: {
-                const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-                for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) {
-                    const int delta = notches > 0 ? 120 : -120;
-                    PostMouseWheel(delta);
-                    PostWindowMessage(1, wm::MouseWheel, static_cast<uint64_t>(static_cast<uint16_t>(delta)) << 16);
-                }
-                break;
-            }
-            default: break;
+        if (TakeDialogEvent(event)) {
+            Events().Skip();
+            continue;
         }
+        if (event.type == SDL_QUIT) {
+            // The close button already sent its window event; a quit
+            // without one comes from a signal and closes the game the same way.
+            if (!closed) PostWindowMessage(1, wm::Close);
+            closed = true;
+            continue;
+        }
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            if (closed) continue;
+            closed = true;
+        }
+        Events().Translate(event);
     }
+    if (Events().TakeExposed()) g_needsPresent = true;
 }
 
 }  // namespace quorvel::platform::sdl

@@ -18,6 +18,8 @@ void SetWindowTitle(WindowHandle window, const std::string& title);
 void ClientSize(WindowHandle window, int& width, int& height);
 void PresentFrame(WindowHandle window, const FrameImage& frame);
 bool NeedsRedraw(WindowHandle window);
+// Once a frame, before the engine reads the input (see EventTranslator::BeginFrame).
+void BeginFrame();
 void PumpEvents();
 // The game window's SDL window (nullptr when there is none), for the dialog
 // window that stays above it.
