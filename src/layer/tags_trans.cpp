@@ -170,7 +170,9 @@ void TagSavess(CQuorvel& engine, const CScriptBlock& block, bool)
     if (stage.Png().encodeToMemory(thumbnail, buffer)) return;
     // Thumbnails belong with the save files.
     const std::string saveFolder = engine.Configuration().GetString("SaveDataPath");
-    platform::WriteFileAtomic(file, buffer.data.get(), buffer.used, platform::NameMatch::AnySpelling, saveFolder);
+    // A full disk or a read-only folder keeps the earlier picture, and says so.
+    if (platform::WriteFileAtomic(file, buffer.data.get(), buffer.used, platform::NameMatch::AnySpelling, saveFolder))
+        engine.TagError(1, block, "書き込み先ファイルが作成できません。");
     // A later load of the name must read the new file, not an idle copy of
     // the old one.
     stage.Surfaces().forget(file);

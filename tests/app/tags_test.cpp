@@ -38,6 +38,22 @@ TEST_F(Tags, TagRunsATagWrittenAsText)
     EXPECT_EQ(game.Log(), expected);
 }
 
+// A picture that cannot be written is reported, and nothing is left behind.
+TEST_F(Tags, APictureThatCannotBeWrittenIsReported)
+{
+    Write("main.iet",
+          "[lyc id=dot width=2 height=2 color=FF]\n"
+          "[lysave id=dot file=missing/copy]\n[stop]\n");
+    CEngineHarness& game = Game();
+    game.Frame();
+    int reports = 0;
+    for (const std::string& line : game.Log())
+        if (line.find("[lysave file=\"missing/copy\" id=\"dot\"] 書き込み先ファイルが作成できません。") != std::string::npos)
+            ++reports;
+    EXPECT_EQ(reports, 1);
+    EXPECT_FALSE(FileExists(m_dir / "missing/copy.png"));
+}
+
 TEST_F(Tags, ATimedWaitIgnoresClicksUnlessInputIsOne)
 {
     Write("main.iet", "[wait time=500][var name=f.a data=1][wait time=500 input=1][var name=f.b data=1]\n");
