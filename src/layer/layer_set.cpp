@@ -2,6 +2,7 @@
 // copy-on-first-change, commit, and the offscreen composition of a group.
 #include "layer/layer_set.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -89,38 +90,90 @@ bool CLayerSet::splitPath(std::string_view path, std::string& head, std::string&
     return false;
 }
 
+std::string CLayerSet::CChildMap::key(std::string_view name)
+{
+    if (!IsIntegerName(name)) return std::string(name);
+    // As CompareIntegerNames reads it: the sign, then the digits without
+    // leading zeros; -0 is 0.
+    bool negative = !name.empty() && name[0] == '-';
+    if (negative) name.remove_prefix(1);
+    while (!name.empty() && name[0] == '0') name.remove_prefix(1);
+    if (name.empty()) negative = false;
+    std::string k = "\x01";
+    if (negative) k += '-';
+    k += name;
+    return k;
+}
+
+bool CLayerSet::CChildMap::canHalve(std::string_view name) const
+{
+    if (!m_sorted) return false;
+    const bool integer = IsIntegerName(name);
+    return integer ? m_integerNames == m_entries.size() : m_integerNames == 0;
+}
+
+size_t CLayerSet::CChildMap::position(std::string_view name) const
+{
+    if (canHalve(name)) {
+        auto it = std::lower_bound(m_entries.begin(), m_entries.end(), name, [](const value_type& entry, std::string_view n) {
+            return compareNames(entry.first, n) < 0;
+        });
+        return it != m_entries.end() && compareNames(it->first, name) == 0 ? size_t(it - m_entries.begin())
+                                                                           : m_entries.size();
+    }
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (compareNames(m_entries[i].first, name) == 0) return i;
+    return m_entries.size();
+}
+
 std::shared_ptr<CLayerSet> CLayerSet::CChildMap::find(std::string_view name) const
 {
-    for (const auto& entry : m_entries) {
-        if (compareNames(entry.first, name) == 0) return entry.second;
-    }
-    return nullptr;
+    auto it = m_index.find(key(name));
+    return it == m_index.end() ? nullptr : it->second;
 }
 
 void CLayerSet::CChildMap::set(std::string_view name, std::shared_ptr<CLayerSet> layer)
 {
-    // A linear walk keeps the order well defined even where integer and
-    // other names do not sort transitively ("2" < "10" < "1a" < "2").
-    for (auto& entry : m_entries) {
-        if (compareNames(entry.first, name) == 0) {
-            entry.second = std::move(layer);
-            return;
-        }
+    const std::string k = key(name);
+    if (auto found = m_index.find(k); found != m_index.end()) {
+        m_entries[position(name)].second = layer;
+        found->second = std::move(layer);
+        return;
     }
-    auto it = m_entries.begin();
-    while (it != m_entries.end() && compareNames(it->first, name) < 0) ++it;
-    m_entries.emplace(it, std::string(name), std::move(layer));
+    // The new name goes before the first entry that is not less than it. A
+    // linear walk keeps that well defined even where integer and other names
+    // do not sort transitively ("2" < "10" < "1a" < "2"); names of one kind
+    // are in order, and there halving finds the same place.
+    size_t at = 0;
+    if (canHalve(name)) {
+        at = size_t(std::lower_bound(m_entries.begin(), m_entries.end(), name,
+                                     [](const value_type& entry, std::string_view n) {
+                                         return compareNames(entry.first, n) < 0;
+                                     }) -
+                    m_entries.begin());
+    } else {
+        while (at < m_entries.size() && compareNames(m_entries[at].first, name) < 0) ++at;
+    }
+    const bool integer = IsIntegerName(name);
+    m_entries.emplace(m_entries.begin() + static_cast<std::ptrdiff_t>(at), std::string(name), layer);
+    m_index.emplace(k, std::move(layer));
+    if (integer) ++m_integerNames;
+    if (m_integerNames != 0 && m_integerNames != m_entries.size()) m_sorted = false;
 }
 
 bool CLayerSet::CChildMap::erase(std::string_view name)
 {
-    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-        if (compareNames(it->first, name) == 0) {
-            m_entries.erase(it);
-            return true;
-        }
+    auto found = m_index.find(key(name));
+    if (found == m_index.end()) return false;
+    m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(position(name)));
+    m_index.erase(found);
+    if (IsIntegerName(name)) --m_integerNames;
+    if (!m_sorted && (m_integerNames == 0 || m_integerNames == m_entries.size())) {
+        m_sorted = true;
+        for (size_t i = 1; i < m_entries.size() && m_sorted; ++i)
+            m_sorted = compareNames(m_entries[i - 1].first, m_entries[i].first) < 0;
     }
-    return false;
+    return true;
 }
 
 // ---- the property holder ----
@@ -368,9 +421,24 @@ std::shared_ptr<CLayerSet> CLayerSet::findLayer(std::string_view path) const
     return child->findLayer(rest);
 }
 
+size_t CLayerSet::pathDepth(std::string_view path, bool utf8)
+{
+    // The dots splitPath splits at: a Shift_JIS trail byte may be 0x2E.
+    size_t depth = 1;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        if (!utf8 && IsShiftJisLead(c) && i + 1 < path.size()) ++i;
+        else if (c == '.') ++depth;
+    }
+    return depth;
+}
+
 bool CLayerSet::setLayer(std::string_view path, std::shared_ptr<CLayerSet> layer)
 {
     if (m_kind != kGroup) return true;
+    // A tree deeper than any game builds would only exhaust the stack of
+    // every pass that walks it.
+    if (pathDepth(path, m_scene && m_scene->utf8Paths()) > kMaxPathDepth) return true;
     std::string head, rest;
     if (!splitPath(path, head, rest, m_scene && m_scene->utf8Paths())) {
         setLayerHere(head, std::move(layer));

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "layer/display_object.h"
@@ -54,10 +55,30 @@ public:
         void set(std::string_view name, std::shared_ptr<CLayerSet> layer);
         // False when there was no such name.
         bool erase(std::string_view name);
-        void clear() { m_entries.clear(); }
+        void clear()
+        {
+            m_entries.clear();
+            m_index.clear();
+            m_integerNames = 0;
+            m_sorted = true;
+        }
 
     private:
+        // One key for all names that compare equal ("01", "1" and "+1" are
+        // not all integer names, but "01" and "1" are, and share a key).
+        static std::string key(std::string_view name);
+        // Names of one kind (all integer names, or none) are totally
+        // ordered; only then may a position be found by halving.
+        bool canHalve(std::string_view name) const;
+        // The position of the entry equal to name, or size().
+        size_t position(std::string_view name) const;
+
         std::vector<value_type> m_entries;
+        std::unordered_map<std::string, std::shared_ptr<CLayerSet>> m_index;
+        size_t m_integerNames = 0;
+        // The entries are in order (checked again whenever the names become
+        // of one kind after a mix, which orders them by insertion only).
+        bool m_sorted = true;
     };
 
     // scene: the scene the set draws in, whose renderer makes the offscreen
@@ -161,6 +182,10 @@ public:
     // back pages, making empty groups for missing components. True when
     // nothing was changed because the path runs through a non-group.
     virtual bool setLayer(std::string_view path, std::shared_ptr<CLayerSet> layer);
+    // Paths of more parts than this are refused (setLayer answers true).
+    static constexpr size_t kMaxPathDepth = 64;
+    // The number of parts of a dotted path.
+    static size_t pathDepth(std::string_view path, bool utf8);
     // Adds, replaces or (null layer) removes a direct child in the front and
     // the back page at once: for what the engine itself shows and takes away
     // outside the page flip (the click-wait mark).

@@ -63,6 +63,10 @@ void TagLyc(CQuorvel& engine, const CScriptBlock& block, bool replaying)
 {
     CStage& stage = engine.Stage();
     const std::string& path = block.Get("id");
+    if (CLayerSet::pathDepth(path, stage.Scene().utf8Paths()) > CLayerSet::kMaxPathDepth) {
+        engine.TagError(1, block, "レイヤーの階層が深すぎます。");
+        return;
+    }
     DeleteLayer(stage, path, replaying);
 
     std::shared_ptr<ISurface> image;

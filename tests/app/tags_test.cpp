@@ -6,6 +6,8 @@
 
 #include "app/engine_game.h"
 #include "input/quorvel_key_config.h"
+#include "layer/quorvel_layer.h"
+#include "layer/stage.h"
 #include "support/test_support.h"
 #include "vars/quorvel_variables.h"
 
@@ -52,6 +54,20 @@ TEST_F(Tags, APictureThatCannotBeWrittenIsReported)
             ++reports;
     EXPECT_EQ(reports, 1);
     EXPECT_FALSE(FileExists(m_dir / "missing/copy.png"));
+}
+
+TEST_F(Tags, ALayerPathOfTooManyPartsIsAnErrorAndTheScriptGoesOn)
+{
+    std::string deep = "a";
+    for (int i = 1; i < 5000; ++i) deep += ".a";
+    Write("main.iet", "[lyc id=" + deep + " width=2 height=2 color=FF]\n[var name=f.after data=1]\n[stop]\n");
+    CEngineHarness& game = Game();
+    game.Frame();
+    EXPECT_EQ(game.Int("f.after"), 1);
+    ASSERT_FALSE(game.Log().empty());
+    EXPECT_NE(game.Log().back().find("main.iet(1): "), std::string::npos);
+    EXPECT_NE(game.Log().back().find("レイヤーの階層が深すぎます。"), std::string::npos);
+    EXPECT_TRUE(game.engine().Stage().Root()->getBackChildren().empty());
 }
 
 TEST_F(Tags, ATimedWaitIgnoresClicksUnlessInputIsOne)

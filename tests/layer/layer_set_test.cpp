@@ -2,7 +2,10 @@
 // and the passes over a group's children.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <random>
 #include <utility>
 
 #include "layer/layer_set.h"
@@ -97,6 +100,69 @@ TEST(LayerNames, InUtf8GamesEveryDotSplits)
     EXPECT_TRUE(CLayerSet::splitPath("\xE3\x81\x82.b", head, rest, true));
     EXPECT_EQ(head, "\xE3\x81\x82");
     EXPECT_EQ(rest, "b");
+}
+
+// The child map against the plain rule it must keep: a name goes before
+// the first entry not less than it, found by walking from the start; equal
+// names replace in place. Random runs over a pool that mixes integer names
+// (some equal in value) with other names, so that halving and walking both
+// get their turn.
+TEST(LayerNames, TheChildMapKeepsTheOrderOfTheWalkingRule)
+{
+    const std::vector<std::string> pool = {"1",  "01", "2",  "10", "-3", "-0", "0",  "",   "007", "1a",
+                                           "b",  "2x", "bg", "a",  "10a", "9",  "99", "-",  "100", "zz"};
+    std::mt19937 random(7);
+    for (int run = 0; run < 300; ++run) {
+        CLayerSet::CChildMap map;
+        std::vector<std::pair<std::string, int>> expected;  // the walking rule, by hand
+        std::map<int, std::shared_ptr<CLayerSet>> layers;
+        // Each run keeps to integer names, to other names, or mixes them.
+        const int kind = run % 3;
+        for (int step = 0; step < 60; ++step) {
+            std::string name = pool[random() % pool.size()];
+            const bool integer = name.empty() || name.find_first_not_of("-0123456789") == std::string::npos;
+            if ((kind == 0 && !integer) || (kind == 1 && integer)) continue;
+            const bool remove = random() % 4 == 0;
+            auto same = [&](const auto& entry) { return CLayerSet::compareNames(entry.first, name) == 0; };
+            auto found = std::find_if(expected.begin(), expected.end(), same);
+            if (remove) {
+                EXPECT_EQ(map.erase(name), found != expected.end());
+                if (found != expected.end()) expected.erase(found);
+            } else {
+                auto layer = std::make_shared<CLayerSet>(CLayerSet::kGroup, nullptr);
+                map.set(name, layer);
+                if (found != expected.end()) {
+                    found->second = step;
+                } else {
+                    auto at = expected.begin();
+                    while (at != expected.end() && CLayerSet::compareNames(at->first, name) < 0) ++at;
+                    expected.insert(at, {name, step});
+                }
+                layers[step] = layer;
+            }
+            ASSERT_EQ(map.size(), expected.size());
+            size_t i = 0;
+            for (const auto& [entryName, layer] : map) {
+                ASSERT_EQ(entryName, expected[i].first) << "run " << run << " step " << step;
+                EXPECT_EQ(layer, layers[expected[i].second]);
+                EXPECT_EQ(map.find(entryName), layer);
+                ++i;
+            }
+        }
+    }
+}
+
+TEST(LayerSet, APathOfTooManyPartsIsRefused)
+{
+    Tree t;
+    std::string deep = "a";
+    for (int i = 1; i < 20000; ++i) deep += ".a";
+    EXPECT_TRUE(t.root->setLayer(deep, t.image("x")));
+    EXPECT_TRUE(t.root->getBackChildren().empty());
+    std::string allowed = "a";
+    for (size_t i = 1; i < CLayerSet::kMaxPathDepth; ++i) allowed += ".a";
+    EXPECT_FALSE(t.root->setLayer(allowed, t.image("x")));
+    EXPECT_NE(t.root->findLayer(allowed), nullptr);
 }
 
 TEST(LayerSet, ChildrenDrawBottomFirstAndUpdateTopFirst)
