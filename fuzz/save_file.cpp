@@ -9,6 +9,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/dynamic_variables.h"
 #include "app/quorvel.h"
@@ -29,6 +31,21 @@ void SaveIntoTheFolder(CQuorvel& engine, const CScriptBlock&, bool)
 {
     engine.SaveData().Save("replayed.dat", true, true);
 }
+
+// The engine finds its game files from the working directory, while the
+// fuzzer writes new inputs to the corpus folders it was given, often relative
+// ones: the game folder is the working directory only while the engine works.
+class CInFolder {
+public:
+    explicit CInFolder(const std::filesystem::path& folder) : m_previous(platform::CurrentDirectory())
+    {
+        platform::SetCurrentDirectory(folder.string());
+    }
+    ~CInFolder() { platform::SetCurrentDirectory(m_previous); }
+
+private:
+    std::string m_previous;
+};
 
 class CFuzzGame {
 public:
@@ -51,7 +68,7 @@ public:
                                                 "[return]\n";
         platform::SelectBackend("headless");
         platform::SetVirtualTime(m_time);
-        platform::SetCurrentDirectory(m_folder.string());
+        CInFolder inside(m_folder);
         auto configuration = std::make_shared<CDynamicVariables>();
         configuration->SetString("ini.Boot", "main.iet");
         configuration->SetString("ini.Charset", "utf-8");
@@ -74,6 +91,7 @@ public:
 
     void Run(const uint8_t* data, size_t size)
     {
+        CInFolder inside(m_folder);
         const std::filesystem::path file = m_folder / kName;
         if (std::FILE* out = std::fopen(file.c_str(), "wb")) {
             std::fwrite(data, 1, size, out);
@@ -96,6 +114,21 @@ private:
 };
 
 }  // namespace
+
+// A crash happens inside the game folder; unless told otherwise, the fuzzer
+// writes the crashing input to where it was started.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static std::vector<char*> arguments(*argv, *argv + *argc);
+    for (char* argument : arguments)
+        if (std::string_view(argument).starts_with("-artifact_prefix=")) return 0;
+    static std::string prefix = "-artifact_prefix=" + std::filesystem::current_path().string() + "/";
+    arguments.push_back(prefix.data());
+    arguments.push_back(nullptr);
+    *argc = static_cast<int>(arguments.size()) - 1;
+    *argv = arguments.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
