@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -64,6 +65,32 @@ bool InflateExactly(const uint8_t* in, size_t inSize, uint32_t length, std::vect
     return !complete;
 }
 
+// The longest file a valid header can begin: its payload uncompressed, or
+// deflated to at most zlib's bound for the declared length. 0 for a header
+// that is refused whatever follows it.
+uint64_t LongestFile(const uint8_t* header)
+{
+    const uint32_t version = ReadU32(header + 4);
+    if (std::memcmp(header, "BOW", 3) != 0 || version / 100 != 10 || !KnownKind(header[3])) return 0;
+    if (version < 1002) return kHeaderSize + uint64_t{kMaxSavePayload};
+    const uint32_t length = ReadU32(header + 8);
+    if (length > kMaxSavePayload) return 0;
+    return kCompressedHeaderSize + uint64_t{compressBound(length)};
+}
+
+// Reads on from in until bytes holds limit bytes or the file ends. True on a
+// read error.
+bool ReadUpTo(platform::CFileReader& in, size_t limit, std::vector<uint8_t>& bytes)
+{
+    uint8_t piece[65536];
+    while (bytes.size() < limit) {
+        const size_t n = in.Read(piece, std::min(sizeof piece, limit - bytes.size()));
+        if (n == 0) break;
+        bytes.insert(bytes.end(), piece, piece + n);
+    }
+    return in.Failed();
+}
+
 // The atomic file writer of the platform.
 class CAtomicSink : public ISaveFileSink {
 public:
@@ -109,12 +136,15 @@ SaveFileError ParseSaveFile(const uint8_t* data, size_t size, CSaveFile& file)
         const uint32_t length = ReadU32(data + 8);
         const size_t compressed = size - kCompressedHeaderSize;
         // Even an empty payload is a stream of a few bytes; the payload's own
-        // index needs at least its 4-byte offset.
-        if (length < 4 || length > kMaxSavePayload || length > compressed * kMaxDeflateRatio)
+        // index needs at least its 4-byte offset. Deflate neither packs more
+        // densely than its ratio nor grows data past zlib's bound.
+        if (length < 4 || length > kMaxSavePayload || length > compressed * kMaxDeflateRatio ||
+            compressed > compressBound(length))
             return SaveFileError::Length;
         if (InflateExactly(data + kCompressedHeaderSize, compressed, length, payload))
             return SaveFileError::Compression;
     } else {
+        if (size - kHeaderSize > kMaxSavePayload) return SaveFileError::Length;
         payload.assign(data + kHeaderSize, data + size);
     }
     file.kind = static_cast<SaveKind>(data[3]);
@@ -181,8 +211,24 @@ SaveFileError ReadSaveFile(std::string_view name, std::string_view folder, CSave
     std::string path(name);
     // A relative name is taken from the save folder.
     if (!folder.empty() && !platform::NativePath(name).starts_with('/')) path = std::string(folder) + "/" + path;
+    platform::CFileReader in = platform::OpenForReading(path);
+    if (!in) return SaveFileError::Missing;
     std::vector<uint8_t> bytes;
-    if (platform::ReadWholeFile(path, bytes)) return SaveFileError::Missing;
+    if (ReadUpTo(in, kCompressedHeaderSize, bytes)) return SaveFileError::Missing;
+    if (bytes.size() == kCompressedHeaderSize) {
+        // The header says how long the file can be. A longer one is refused
+        // before it is read, and nothing past that length is read from a file
+        // that does not tell its size (a device that never ends), so a huge or
+        // endless file costs no more memory than the largest save.
+        const uint64_t longest = LongestFile(bytes.data());
+        if (longest == 0) return ParseSaveFile(bytes.data(), bytes.size(), file);
+        if (!in.Seek(0, 2)) {
+            const int64_t size = in.Tell();
+            if (size > 0 && static_cast<uint64_t>(size) > longest) return SaveFileError::Length;
+            if (in.Seek(static_cast<int64_t>(kCompressedHeaderSize), 0)) return SaveFileError::Missing;
+        }
+        if (ReadUpTo(in, static_cast<size_t>(longest) + 1, bytes)) return SaveFileError::Missing;
+    }
     return ParseSaveFile(bytes.data(), bytes.size(), file);
 }
 

@@ -8,9 +8,10 @@
 //             zlib stream (level 9); versions 1000 and 1001: the payload as it is
 //
 // All integers are little-endian. Reading trusts nothing in the file: the
-// declared length is checked against what the compressed bytes could hold, the
-// stream must inflate to exactly that length, and the payload's own index is
-// checked when a serializer attaches it.
+// declared length is checked against what the compressed bytes could hold
+// (and they against what deflate could make of it), the stream must inflate
+// to exactly that length, no file is read past the longest its header allows,
+// and the payload's own index is checked when a serializer attaches it.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +27,8 @@ namespace quorvel {
 enum class SaveKind : uint8_t { Slot = 'S', Shared = 'G', System = 'X' };
 
 constexpr uint32_t kSaveFileVersion = 1002;
-// The largest payload a file may declare. Real payloads are well below a
-// megabyte; a backlog of many pages stays far below this.
+// The largest payload a file may declare, or hold uncompressed. Real payloads
+// are well below a megabyte; a backlog of many pages stays far below this.
 constexpr uint32_t kMaxSavePayload = 256u << 20;
 
 // Why a save file was refused.
@@ -72,7 +73,8 @@ public:
 // was and error saying why.
 bool WriteSaveFile(SaveKind kind, const std::vector<uint8_t>& payload, std::string_view name, std::string_view folder,
                    std::string& error, ISaveFileSink* sink = nullptr);
-// Reads and checks name (relative names from folder).
+// Reads and checks name (relative names from folder). A file longer than its
+// header allows is refused with Length, and is never read whole.
 SaveFileError ReadSaveFile(std::string_view name, std::string_view folder, CSaveFile& file);
 
 // The capacity the next serializer of a kind starts with: the size the last

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "save/save_file.h"
 #include "support/byte_builder.h"
@@ -101,6 +102,8 @@ TEST(SaveFile, DamagedAndHostileFilesAreRefused)
         {"a flipped bit", flipped, SaveFileError::Compression},
         {"a truncated stream", truncated, SaveFileError::Compression},
         {"no stream at all", header('S', 1002, 16), SaveFileError::Length},
+        {"more bytes than deflate makes of the length", header('S', 1002, 16).raw(stream).raw(std::vector<uint8_t>(64)),
+         SaveFileError::Length},
     };
     for (const Case& c : cases) {
         CSaveFile read;
@@ -178,6 +181,39 @@ TEST(SaveFile, FoldersAlongTheNameAreMadeAndAMissingFileIsMissing)
     test::WriteFile(dir / "plain", std::string("x"));
     EXPECT_TRUE(WriteSaveFile(SaveKind::Slot, EmptyPayload(), "plain\\slot.dat", dir.path(), error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST(SaveFile, AFileLongerThanItsHeaderAllowsIsRefusedUnread)
+{
+    TempDir dir;
+    const std::vector<uint8_t> stream = Deflate(EmptyPayload());
+    // A valid file with bytes after its stream beyond what deflate could
+    // have made of the declared length.
+    std::vector<uint8_t> padded = Bytes().u8('B').u8('O').u8('W').u8('S').u32(1002).u32(16).raw(stream);
+    padded.resize(padded.size() + (1 << 20));
+    test::WriteFile(dir / "padded.dat", padded);
+    // An uncompressed file one byte longer than the largest payload; sparse,
+    // so that it takes no room on the disk, and refused by its size alone.
+    test::WriteFile(dir / "huge.dat", Bytes().u8('B').u8('O').u8('W').u8('S').u32(1001).bytes);
+    std::filesystem::resize_file(dir / "huge.dat", 8 + uint64_t{kMaxSavePayload} + 1);
+
+    CSaveFile read;
+    read.version = 77;
+    EXPECT_EQ(ReadSaveFile("padded.dat", dir.path(), read), SaveFileError::Length);
+    EXPECT_EQ(ReadSaveFile("huge.dat", dir.path(), read), SaveFileError::Length);
+    EXPECT_EQ(read.version, 77u);
+    // Without the padding the same file reads.
+    padded.resize(12 + stream.size());
+    test::WriteFile(dir / "padded.dat", padded);
+    EXPECT_EQ(ReadSaveFile("padded.dat", dir.path(), read), SaveFileError::None);
+}
+
+TEST(SaveFile, AFileThatNeverEndsIsReadNoFurtherThanItsHeader)
+{
+    // A name that leads to a device: only the header is read, and refused.
+    if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+    CSaveFile read;
+    EXPECT_EQ(ReadSaveFile("/dev/zero", "", read), SaveFileError::Magic);
 }
 
 TEST(SaveFile, TheCapacityHintDoublesUntilItCoversTheLastPayload)
