@@ -453,13 +453,13 @@ void CSaveData::WriteClosingData()
 
 void CSaveData::LoadSharedData()
 {
-    Load(kSharedFile, false);
-    Load(kSystemFile, false);
+    Load(kSharedFile, false, SaveKind::Shared);
+    Load(kSystemFile, false, SaveKind::System);
 }
 
 // ---- loading --------------------------------------------------------------------
 
-bool CSaveData::Load(const std::string& file, bool saveSharedFirst)
+bool CSaveData::Load(const std::string& file, bool saveSharedFirst, std::optional<SaveKind> expected)
 {
     if (saveSharedFirst) Save("", false, true);
     CSaveFile read;
@@ -468,6 +468,10 @@ bool CSaveData::Load(const std::string& file, bool saveSharedFirst)
         // A missing file is an ordinary answer; a damaged one is worth a line.
         if (error != SaveFileError::Missing)
             m_engine.Log(2, "セーブデータを読み込めませんでした file:%s (%s)", file.c_str(), SaveFileErrorText(error));
+        return true;
+    }
+    if (expected && read.kind != *expected) {
+        m_engine.Log(2, "セーブデータを読み込めませんでした file:%s (%s)", file.c_str(), "a file of another kind");
         return true;
     }
     CSerializer serializer;
@@ -502,6 +506,7 @@ bool CSaveData::Load(const std::string& file, bool saveSharedFirst)
         m_engine.Variables().readPrefixed(serializer, 1);
         break;
     }
+    m_lastKind = read.kind;
     if (!m_engine.LuaHandlerName(LuaHandler::Load).empty()) m_engine.Lua().CallHandler(LuaHandler::Load);
     return false;
 }
@@ -517,6 +522,21 @@ void CSaveData::Restore(CSlotState& state)
     for (CCaret& frame : runner.CallStack()) RepairPosition(frame);
     CCaret caret = state.caret;
     RepairPosition(caret);
+    // A saved position waits for a click, stops, or runs; any other status
+    // (a wait whose cause did not survive the save, or a number no save
+    // writes) would leave the game stuck, so it runs.
+    if (caret.m_status != CCaret::STATUS_CLICK_WAIT && caret.m_status != CCaret::STATUS_STOPPED)
+        caret.m_status = CCaret::STATUS_RUNNING;
+    if (caret.m_previousStatus < CCaret::STATUS_RUNNING || caret.m_previousStatus > CCaret::STATUS_WAIT)
+        caret.m_previousStatus = CCaret::STATUS_RUNNING;
+    caret.ClearWaitFlags();
+    caret.ClearDeadline();
+    for (CCaret& frame : runner.CallStack()) {
+        if (frame.m_status != CCaret::STATUS_CLICK_WAIT && frame.m_status != CCaret::STATUS_STOPPED)
+            frame.m_status = CCaret::STATUS_RUNNING;
+        if (frame.m_previousStatus < CCaret::STATUS_RUNNING || frame.m_previousStatus > CCaret::STATUS_WAIT)
+            frame.m_previousStatus = CCaret::STATUS_RUNNING;
+    }
     // Replayed tags cannot change the status while the screen is rebuilt.
     runner.Caret() = CCaret(caret.m_file, caret.m_index);
     runner.Caret().m_status = CCaret::STATUS_FROZEN;
@@ -583,7 +603,23 @@ void CSaveData::RepairPosition(CCaret& caret)
 
 void CSaveData::Replay()
 {
-    auto run = [this](const CScriptBlock& block) {
+    // Only what the engine records is run again: a file that names any
+    // other tag (a load, a file command, a native call) has that tag dropped.
+    static const std::set<std::string> kPageTags = {"print", "rt",   "scein", "sceout", "prohibit", "indent",
+                                                    "ruby",  "/ruby", "fontinit", "font", "/font", "link",
+                                                    "/link", "voice", "/voice"};
+    static const std::set<std::string> kLayerTags = {
+        "lyc",          "lyprop",        "lyedit",        "lytween",      "lyevent",       "anime",
+        "video",        "setonclick",    "delonclick",    "setonrollover", "delonrollover", "setonrollout",
+        "delonrollout", "setondragin",   "delondragin",   "setondrag",     "delondrag",     "setondragout",
+        "delondragout"};
+    static const std::set<std::string> kMusicTags = {"splay", "sfadein", "sxfade"};
+    static const std::set<std::string> kEffectTags = {"seplay", "sefadein"};
+    auto run = [this](const CScriptBlock& block, const std::set<std::string>& allowed) {
+        if (!allowed.count(block.name)) {
+            m_engine.Log(2, "セーブデータの記録にないタグは実行しません: [%s]", block.name.c_str());
+            return;
+        }
         if (TagHandler handler = m_engine.Tags().Find(block.name)) handler(m_engine, block, true);
     };
 
@@ -612,7 +648,7 @@ void CSaveData::Replay()
                 scene = &tag;
                 continue;
             }
-            run(tag);
+            run(tag, kPageTags);
         }
         tables.recordedTags = tags;
         if (scene) {
@@ -630,17 +666,17 @@ void CSaveData::Replay()
     };
     for (const auto& [path, tags] : records)
         for (const CScriptBlock& tag : tags)
-            if (makes(tag)) run(tag);
+            if (makes(tag)) run(tag, kLayerTags);
     for (const auto& [path, tags] : records)
         for (const CScriptBlock& tag : tags)
-            if (!makes(tag)) run(tag);
+            if (!makes(tag)) run(tag, kLayerTags);
     m_engine.Stage().LayerRecords() = records;
 
     // The sound that was looping.
     const CSoundSystem::CSavedState sound = m_engine.Sound().Saved();
-    if (sound.musicLooping && !sound.musicTag.name.empty()) run(sound.musicTag);
+    if (sound.musicLooping && !sound.musicTag.name.empty()) run(sound.musicTag, kMusicTags);
     for (const auto& [channel, tag] : sound.effectTags)
-        if (!tag.name.empty()) run(tag);
+        if (!tag.name.empty()) run(tag, kEffectTags);
     m_engine.Sound().Saved() = sound;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -40,9 +41,11 @@ public:
     // they were last written, or always when forceShared.
     void Save(const std::string& file, bool withBacklog, bool forceShared);
     // Loads a slot, shared or system file, first writing the shared files when
-    // saveSharedFirst. True on failure (a missing or damaged file), with the
-    // running game as it was.
-    bool Load(const std::string& file, bool saveSharedFirst);
+    // saveSharedFirst. True on failure (a missing or damaged file, or one of
+    // another kind than expected), with the running game as it was.
+    bool Load(const std::string& file, bool saveSharedFirst, std::optional<SaveKind> expected = std::nullopt);
+    // The kind of the file the last successful load read.
+    SaveKind LastLoadedKind() const { return m_lastKind; }
 
     // The points where the runner and the window save by themselves: a click
     // wait (autosave.dat only when withFileName and autosaving at every wait),
@@ -76,6 +79,7 @@ private:
     // Files whose last write failed: the failure is logged once, until a
     // write of that file succeeds again.
     std::set<std::string> m_failing;
+    SaveKind m_lastKind = SaveKind::Slot;
 };
 
 }  // namespace quorvel

@@ -19,7 +19,7 @@ void TagLoad(CQuorvel& engine, const CScriptBlock& block, bool)
     // The loaded screen waits in the back page: a transition reveals it, or
     // without one it shows at once.
     if (block.Has("type")) TagTrans(engine, block, false);
-    else engine.Stage().Commit();
+    else if (engine.SaveData().LastLoadedKind() == SaveKind::Slot) engine.Stage().Commit();
 }
 
 void TagAutosave(CQuorvel& engine, const CScriptBlock& block, bool)

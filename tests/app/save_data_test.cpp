@@ -312,6 +312,39 @@ TEST_F(SaveData, ADamagedOrMissingFileChangesNothing)
     EXPECT_TRUE(FileExists(m_dir / "saveg.dat"));
 }
 
+// A slot file is data: a record naming a tag the engine never records is
+// dropped, and a status no save writes does not leave the game stuck.
+TEST_F(SaveData, ASlotRunsOnlyTheTagsTheEngineRecordsAndNeverHangs)
+{
+    WriteFile(m_dir / "victim.txt", "keep");
+    CEngineHarness& first = Game("[lyc id=a width=2 height=2 color=FF]\n[save file=slot.dat]\n[var name=f.after data=1]\n[stop]\n");
+    first.Frame();
+    // What a hostile file could hold: tags of another kind in a layer's
+    // record, and a wait with nothing to wait for, before the var tag.
+    first.engine().Variables().setInt("f.after", 0);
+    first.engine().Runner().Caret().m_index = 2;
+    std::vector<CScriptBlock>& record = first.engine().Stage().LayerRecords()["a"];
+    record.push_back(CScriptBlock("file", {{"command", "delete"}, {"target", m_dir / "victim.txt"}}));
+    record.push_back(CScriptBlock("load", {{"file", "slot.dat"}}));
+    first.engine().Runner().Caret().m_status = CCaret::STATUS_WAIT;
+    first.engine().SaveData().Save("slot.dat", false, false);
+
+    CEngineHarness& game = Fresh();
+    ASSERT_FALSE(game.engine().SaveData().Load("slot.dat", false));
+    EXPECT_EQ(ReadFile(m_dir / "victim.txt"), "keep");
+    EXPECT_TRUE(Logged("セーブデータの記録にないタグは実行しません: [file]"));
+    EXPECT_TRUE(Logged("セーブデータの記録にないタグは実行しません: [load]"));
+    EXPECT_NE(game.engine().Stage().Root()->findQuorvelLayer("a"), nullptr);
+    game.Frame();
+    EXPECT_EQ(game.Int("f.after"), 1) << "the loaded game runs on";
+
+    // A slot put where the shared data belongs is not read as shared data.
+    std::rename((m_dir / "slot.dat").c_str(), (m_dir / "saveg.dat").c_str());
+    CEngineHarness& next = Fresh();
+    EXPECT_TRUE(next.engine().SaveData().Load("saveg.dat", false, SaveKind::Shared));
+    EXPECT_EQ(next.engine().Runner().Caret().m_index, 0);
+}
+
 // A sink that fails at one step: 0 opening, 1 writing, 2 putting in place.
 class CFailingSink : public ISaveFileSink {
 public:
