@@ -103,6 +103,14 @@ bool FindBase(CArchiveSource& source, int64_t& base)
     return false;
 }
 
+// A member's size as far as its bytes are in the file: whatever the index
+// claims, reading a member never asks for (or allocates) more than is there.
+int64_t InsideFile(int64_t offset, int64_t size, int64_t fileSize)
+{
+    if (offset < 0 || offset >= fileSize) return 0;
+    return std::min(size, fileSize - offset);
+}
+
 bool ReadVersion0(CArchiveSource& source, int64_t recordsStart, uint32_t count, CPackFile::CArchive& archive)
 {
     // Every record must be there in full, so the count is checked against the
@@ -124,7 +132,7 @@ bool ReadVersion0(CArchiveSource& source, int64_t recordsStart, uint32_t count, 
         CPackFile::CFileInfo info;
         info.path = archive.path;
         info.offset = static_cast<int32_t>(offset);
-        info.size = static_cast<int32_t>(size);
+        info.size = static_cast<int32_t>(InsideFile(offset, size, source.Size()));
         archive.entries[std::move(name)] = std::move(info);
     }
     return false;
@@ -140,7 +148,7 @@ public:
     }
 };
 
-bool ParseIndex(const std::vector<uint8_t>& bytes, int version, CPackFile::CArchive& archive)
+bool ParseIndex(const std::vector<uint8_t>& bytes, int version, int64_t fileSize, CPackFile::CArchive& archive)
 {
     Framing framing = version >= 6 ? Framing::Tabled : Framing::Sequential;
     CSerializer serializer;
@@ -165,7 +173,7 @@ bool ParseIndex(const std::vector<uint8_t>& bytes, int version, CPackFile::CArch
         CPackFile::CFileInfo info;
         info.path = archive.path;
         info.offset = entry.offset;
-        info.size = entry.size;
+        info.size = static_cast<int32_t>(InsideFile(entry.offset, entry.size, fileSize));
         archive.entries[std::move(name)] = std::move(info);
     }
     return false;
@@ -185,7 +193,7 @@ bool ReadIndexed(CArchiveSource& source, int64_t indexStart, uint32_t indexSize,
         archive.membersScrambled = true;
         archive.memberKey = PackDigest(index.data(), index.size());
     }
-    return ParseIndex(index, version, archive);
+    return ParseIndex(index, version, source.Size(), archive);
 }
 
 // The header and index, wherever the bytes come from.

@@ -286,6 +286,38 @@ TEST_F(ReaderTest, MembersPastTheEndReadOnlyWhatIsThere)
     ASSERT_FALSE(file.Open("beyond"));
     char buffer[16];
     EXPECT_EQ(file.Read(buffer, sizeof buffer), 0u);
+    EXPECT_EQ(file.GetSize(), 0);
+}
+
+// A size of 2 GiB on a member of a few bytes: the member is as large as what
+// the file holds, so reading it whole takes no more than that.
+TEST_F(ReaderTest, AMemberIsNoLargerThanTheBytesTheFileHolds)
+{
+    for (int version : {0, 1, 6}) {
+        SCOPED_TRACE(version);
+        ClearArchiveCaches();
+        if (version == 0) {
+            Put("root.pfs", CBytes().Raw("pf0").U32(1).Raw("big").Zeros(257).U32(7 + 268).U32(0x7FFFFFFF).Raw("abc").str());
+        } else {
+            auto build = [&](int32_t offset) {
+                std::string index = version >= 6 ? TabledIndex(offset) : SequentialIndex(version, offset);
+                // The size field is the last four bytes before the table (6+)
+                // or of the index (1): claim 0x7FFFFFFF there.
+                const size_t at = version >= 6 ? index.size() - 24 - 4 : index.size() - 4;
+                index.replace(at, 4, std::string("\xff\xff\xff\x7f", 4));
+                return index;
+            };
+            const int32_t offset = static_cast<int32_t>(7 + build(0).size());
+            const std::string index = build(offset);
+            Put("root.pfs", CBytes().Raw("pf" + std::to_string(version)).U32(index.size()).Raw(index).Raw("abc").str());
+        }
+        CQuorvelPackFile file;
+        ASSERT_FALSE(file.Open(version == 0 ? "big" : "s.bin"));
+        EXPECT_EQ(file.GetSize(), 3);
+        std::string all;
+        ASSERT_FALSE(file.ReadAll(all));
+        EXPECT_EQ(all, "abc");
+    }
 }
 
 }  // namespace
