@@ -30,6 +30,7 @@ constexpr ConfigKey kKeys[] = {
     {"ini.Resizable", T::Bool, 0, "", "RESIZABLE"},
     {"ini.FixedAspectRatio", T::Bool, 0, "", "FIXED_ASPECT_RATIO"},
     {"ini.ForceSoftwareRender", T::Bool, 0, "", "FORCE_SOFTWARE_RENDER"},
+    {"ini.ImageMemoryLimit", T::Int, 512, "", "IMAGE_MEMORY_LIMIT"},
 };
 
 constexpr const char* kSection = "WINDOWS";

@@ -65,6 +65,9 @@ std::unique_ptr<CStage> MakeStage(const CDynamicVariables& configuration, platfo
     settings.sideCut = configuration.GetBool("ini.SideCut");
     settings.sidePicture = configuration.GetString("ini.SidePicture");
     settings.cacheBudget = configuration.GetInt("ini.SurfaceCacheSize");
+    // In MiB; 0 or less keeps the default.
+    const int64_t limit = configuration.GetInt("ini.ImageMemoryLimit");
+    settings.imageMemoryLimit = (limit > 0 ? limit : 512) << 20;
     return std::make_unique<CStage>(window, settings, std::make_shared<CQuorvelPackFileFactory>(),
                                     std::make_unique<CSoftwareRenderer>());
 }

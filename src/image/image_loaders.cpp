@@ -23,10 +23,17 @@ bool CImageLoaders::load(ISurface& surface, CFile& file)
     return true;
 }
 
+void CImageLoaders::setByteLimit(int64_t bytes)
+{
+    m_byteLimit = bytes;
+    for (const auto& loader : m_loaders) loader->setByteLimit(bytes);
+}
+
 bool CImageLoaders::add(std::shared_ptr<IImageLoader> loader)
 {
     if (!loader || loader.get() == this) return true;
     if (std::find(m_loaders.begin(), m_loaders.end(), loader) != m_loaders.end()) return true;
+    loader->setByteLimit(m_byteLimit);
     m_loaders.push_back(std::move(loader));
     return false;
 }

@@ -23,6 +23,8 @@ public:
     bool load(ISurface& surface, CFile& file) override;
     // Appends a decoder. True on failure: none given, or already listed.
     bool add(std::shared_ptr<IImageLoader> loader);
+    // Every decoder takes the limit.
+    void setByteLimit(int64_t bytes) override;
     // Opens name (or, when that fails, name + "." + each decoder's
     // extensions in registration order) and decodes it. True on failure.
     bool loadFile(ISurface& surface, const std::string& name);

@@ -3,6 +3,7 @@
 // destructor, and the decompressor lives in the caller, which destroys it.
 #include "image/jpg.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -35,10 +36,11 @@ struct CErrorManager {
 // Warnings (corrupt data that libjpeg works around) are not printed.
 void OnOutputMessage(j_common_ptr) {}
 
-bool SizeAllowed(uint64_t width, uint64_t height, uint64_t pixelBytes)
+bool SizeAllowed(uint64_t width, uint64_t height, uint64_t pixelBytes, int64_t limit = INT64_MAX)
 {
     return width >= 1 && height >= 1 && width <= uint64_t(CSurface::kMaxSide) &&
-           height <= uint64_t(CSurface::kMaxSide) && width * height * pixelBytes <= uint64_t(CSurface::kMaxBytes);
+           height <= uint64_t(CSurface::kMaxSide) && width * height * pixelBytes <= uint64_t(CSurface::kMaxBytes) &&
+           width * height * pixelBytes <= uint64_t(std::max<int64_t>(0, limit));
 }
 
 struct CJob {
@@ -95,6 +97,7 @@ struct CColourTarget {
     uint32_t alphaWidth = 0;
     uint32_t alphaHeight = 0;
     bool locked = false;
+    int64_t byteLimit = INT64_MAX;
 };
 
 // Decodes the colour image into the surface rows, as blue, green, red and
@@ -123,7 +126,7 @@ bool DecodeColour(CJob& job, const uint8_t* data, size_t size, CColourTarget& ta
     // The alpha bytes are read pixel for pixel beside the colour ones.
     if (target.alpha && (info.image_width != target.alphaWidth || info.image_height != target.alphaHeight))
         return true;
-    if (!SizeAllowed(info.image_width, info.image_height, pixelBytes)) return true;
+    if (!SizeAllowed(info.image_width, info.image_height, pixelBytes, target.byteLimit)) return true;
 
     ISurface& surface = *target.surface;
     if (surface.create(int32_t(info.image_width), int32_t(info.image_height), format, 0)) return true;
@@ -175,6 +178,7 @@ bool CJpg::decodeMemory(ISurface& surface, const uint8_t* data, size_t size, con
     if (!data || size < 2 || data[0] != 0xFF || data[1] != 0xD8) return true;
     try {
         CColourTarget colour{&surface};
+        colour.byteLimit = byteLimit();
         if (alphaData) {
             CAlphaTarget alpha{&m_alpha};
             CJob job;

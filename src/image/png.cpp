@@ -9,6 +9,7 @@
 #include "base/forbidden.h"
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,7 @@ struct CReadJob {
     CSource source{};
     ISurface* surface = nullptr;
     bool locked = false;
+    int64_t byteLimit = INT64_MAX;
 };
 
 // Sets the transformations for the image's colour type and depth and
@@ -132,7 +134,8 @@ bool ReadImage(CReadJob& job)
     // The rows go straight into the surface, so libpng's row must be exactly a surface row.
     const size_t pixelBytes = format == ISurface::PIXEL_8 ? 1 : 4;
     if (png_get_rowbytes(png, info) != size_t{width} * pixelBytes) return true;
-    if (uint64_t{width} * height * pixelBytes > uint64_t(CSurface::kMaxBytes)) return true;
+    const uint64_t bytes = uint64_t{width} * height * pixelBytes;
+    if (bytes > uint64_t(CSurface::kMaxBytes) || bytes > uint64_t(std::max<int64_t>(0, job.byteLimit))) return true;
 
     ISurface& surface = *job.surface;
     if (surface.create(int32_t(width), int32_t(height), format, 0)) return true;
@@ -257,6 +260,7 @@ bool CPng::decodeMemory(ISurface& surface, const uint8_t* data, size_t size)
     if (!data || !HasPngHeader(data, size)) return true;
 
     CReadJob job;
+    job.byteLimit = byteLimit();
     job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning, nullptr, Allocate, Free);
     if (!job.png) return true;
     job.info = png_create_info_struct(job.png);

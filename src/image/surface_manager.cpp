@@ -35,6 +35,10 @@ std::shared_ptr<ISurface> CSurfaceManager::load(const std::string& name)
 
     trim();
     if (!m_createSurface || !m_loaders) return nullptr;
+    int64_t idleBytes = 0;
+    for (const auto& [idleName, idle] : m_idle)
+        if (auto counted = m_counted.find(idle.get()); counted != m_counted.end()) idleBytes += counted->second;
+    m_loaders->setByteLimit(std::max<int64_t>(0, m_decodeLimit - (m_byteTotal - idleBytes)));
     std::shared_ptr<ISurface> surface = m_createSurface();
     if (!surface || m_loaders->loadFile(*surface, name)) return nullptr;
     m_active.emplace(name, surface);
@@ -42,6 +46,10 @@ std::shared_ptr<ISurface> CSurfaceManager::load(const std::string& name)
     const int64_t bytes = surface->getByteSize();
     m_counted[surface.get()] = bytes;
     m_byteTotal += bytes;
+    while (m_byteTotal > m_decodeLimit && !m_releaseOrder.empty()) {
+        const std::string oldest = m_releaseOrder.front();
+        dropIdle(oldest);
+    }
     return surface;
 }
 

@@ -45,6 +45,11 @@ public:
     // Bytes of every image held, in use or idle.
     int64_t getByteTotal() const { return m_byteTotal; }
     int64_t getBudget() const { return m_budget; }
+    // The most bytes all decoded images may take together, in use or idle:
+    // idle images make room first, and a picture that would not fit in what
+    // the images in use leave fails from its header, before it is decoded.
+    void setDecodeLimit(int64_t bytes) { m_decodeLimit = bytes; }
+    int64_t getDecodeLimit() const { return m_decodeLimit; }
 
 private:
     struct CUse {
@@ -59,6 +64,7 @@ private:
     std::shared_ptr<CImageLoaders> m_loaders;
     int64_t m_budget;
     int64_t m_byteTotal = 0;
+    int64_t m_decodeLimit = INT64_MAX;
     Table m_active;
     std::unordered_map<const ISurface*, CUse> m_uses;
     Table m_idle;

@@ -60,6 +60,7 @@ CStage::CStage(platform::WindowHandle window, const CSettings& settings, std::sh
     IGraphicsRenderer& surfaces = *m_renderer;
     m_surfaces = std::make_unique<CSurfaceManager>([&surfaces] { return surfaces.createSurface(); }, m_loaders,
                                                    settings.cacheBudget);
+    m_surfaces->setDecodeLimit(settings.imageMemoryLimit);
 
     if (window != 0) {
         m_usable = !m_renderer->init(window);

@@ -33,6 +33,7 @@ public:
         bool sideCut = false;
         std::string sidePicture;
         int64_t cacheBudget = 0;  // bytes of idle images kept
+        int64_t imageMemoryLimit = INT64_MAX;  // bytes of all decoded images together
     };
 
     // How the game screen sits in the window: scale, then offset.

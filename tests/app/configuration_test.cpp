@@ -28,7 +28,7 @@ TEST(Configuration, DefaultsWithoutSystemIni)
         {"ini.DebugMode", "0"},         {"ini.DebugLevel", "0"},         {"ini.ScreenSaver", "false"},
         {"ini.ScreenSaverTitle", ""},   {"ini.SavePath", ""},            {"ini.SavePathCSIDL", "-1"},
         {"ini.Frameless", "false"},     {"ini.Resizable", "false"},      {"ini.FixedAspectRatio", "false"},
-        {"ini.ForceSoftwareRender", "false"},
+        {"ini.ForceSoftwareRender", "false"}, {"ini.ImageMemoryLimit", "512"},
     };
     EXPECT_EQ(Configure(""), expected);
     EXPECT_EQ(ConfigKeys().size(), expected.size());

@@ -75,6 +75,7 @@ TEST(Entry, InfoWithoutSystemIniReportsTheDefaults)
               "ini.DebugLevel=0\nini.ScreenSaver=false\nini.ScreenSaverTitle=\nini.SavePath=\n"
               "ini.SavePathCSIDL=-1\nini.Frameless=false\nini.Resizable=false\nini.FixedAspectRatio=false\n"
               "ini.ForceSoftwareRender=false\n"
+              "ini.ImageMemoryLimit=512\n"
               "ApplicationPath=" + exe + "\nGameDataPath=" + game.path() + "\nSaveDataPath=" + game.path() +
               "\narg.info=" + game.path() + "\npack=" + exe + " <OK>\npatches=\nboot=main.iet <NG>\n");
 }

@@ -200,6 +200,28 @@ TEST(PngDecode, DamagedOrForeignBytesFailWithoutMakingTheSurface)
     }
 }
 
+// A picture over the byte limit fails from its header, with nothing made.
+TEST(PngDecode, APictureOverTheByteLimitFailsFromItsHeader)
+{
+    const std::string good = MakePng(RandomPicture(6, 8, false, false, 11));
+    const std::string huge = WithDeclaredSize(good, 16384, 16384);
+    CPng png;
+    png.setByteLimit(512 << 20);
+    CCountingSurface surface;
+    CMemoryFile file(huge);
+    EXPECT_TRUE(png.load(surface, file));
+    EXPECT_EQ(surface.creates, 0);
+    // The same limit lets a small picture through.
+    CMemoryFile small(good);
+    CSurface fits;
+    EXPECT_FALSE(png.load(fits, small));
+    png.setByteLimit(6 * 8 - 1);
+    CMemoryFile again(good);
+    CCountingSurface refused;
+    EXPECT_TRUE(png.load(refused, again));
+    EXPECT_EQ(refused.creates, 0);
+}
+
 TEST(PngDecode, DecodesFromMemoryLikeFromAFile)
 {
     const std::string bytes = MakePng(RandomPicture(4, 8, false, true, 5));

@@ -27,6 +27,8 @@ public:
         std::istringstream in(text);
         int32_t width = 0, height = 0, format = 0;
         if (!(in >> width >> height >> format)) return true;
+        // The header is read; the pixels are made only when they fit.
+        if (int64_t{width} * height * (format == 0 ? 1 : 4) > byteLimit()) return true;
         return surface.create(width, height, format, 0);
     }
     int decodes = 0;
@@ -156,6 +158,26 @@ TEST_F(SurfaceManagerTest, LoadingANewImageTrimsIdleImagesOldestReleaseFirst)
 
     manager->trim();  // active images are never dropped
     EXPECT_EQ(manager->getByteTotal(), 300);
+}
+
+TEST_F(SurfaceManagerTest, ThePicturesTogetherStayWithinTheDecodeLimit)
+{
+    // Grey images of 100 bytes and one of 400; 250 bytes for all of them.
+    const std::string a = image("a", 10, 10, 0), b = image("b", 10, 10, 0), c = image("c", 10, 10, 0);
+    const std::string big = image("big", 20, 20, 0);
+    auto manager = makeManager(1000);
+    manager->setDecodeLimit(250);
+    auto sa = manager->load(a), sb = manager->load(b);
+    ASSERT_TRUE(sa && sb);
+    EXPECT_EQ(manager->load(big), nullptr) << "400 bytes do not fit in the 50 left";
+    EXPECT_EQ(manager->getByteTotal(), 200);
+
+    // An idle picture makes room: b goes once c is decoded.
+    manager->release(sb);
+    auto sc = manager->load(c);
+    ASSERT_TRUE(sc);
+    EXPECT_EQ(manager->getIdleTable().count(b), 0u);
+    EXPECT_EQ(manager->getByteTotal(), 200);
 }
 
 TEST_F(SurfaceManagerTest, ARevivedImageLeavesTheReleaseQueue)
