@@ -117,7 +117,7 @@ bool BootScriptOpens(const std::string& bootScript)
 
 // A special folder the platform does not have falls back to the game folder,
 // where Windows would have built a path on an empty base.
-std::string ChooseSaveDirectory(const CDynamicVariables& store)
+std::string ChooseSaveDirectory(const CDynamicVariables& store, bool make)
 {
     const std::string gameFolder = store.GetString("GameDataPath");
     const std::string savePath = store.GetString("ini.SavePath");
@@ -127,6 +127,8 @@ std::string ChooseSaveDirectory(const CDynamicVariables& store)
     std::string base = csidl < 0 ? gameFolder : platform::SpecialFolder(csidl);
     if (base.empty()) base = gameFolder;
     const std::string saveFolder = base + "/" + platform::NativePath(savePath);
+    // -info only reports where the folder is: it makes nothing.
+    if (!make) return saveFolder;
 
     // Creating and deleting a file inside proves the whole chain of folders
     // exists and is writable before the game needs it. A player's own file
@@ -346,7 +348,7 @@ int QuorvelMain(int argc, char* argv[])
         }
     }
 
-    store.SetString("SaveDataPath", ChooseSaveDirectory(store));
+    store.SetString("SaveDataPath", ChooseSaveDirectory(store, !info));
 
     if (info) {
         const std::string report = InfoReport(store);

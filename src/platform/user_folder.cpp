@@ -36,12 +36,10 @@ constexpr CFolderRule kRules[] = {
     {csidl::Desktop, Place::Desktop, nullptr},
     {csidl::DesktopDirectory, Place::Desktop, nullptr},
     {csidl::CommonDesktopDirectory, Place::Desktop, nullptr},
-    {csidl::Programs, Place::DataHome, "applications"},
-    {csidl::CommonPrograms, Place::DataHome, "applications"},
-    {csidl::StartMenu, Place::DataHome, "applications"},
-    {csidl::CommonStartMenu, Place::DataHome, "applications"},
-    {csidl::Startup, Place::ConfigHome, "autostart"},
-    {csidl::CommonStartup, Place::ConfigHome, "autostart"},
+    // The start menu and the startup folders have no folder on purpose: the
+    // desktop runs what lies there (autostart entries, menu entries), and a
+    // game must not put files where they would be run. A save path below
+    // them is taken from the game's own folder instead.
     {csidl::Personal, Place::Documents, nullptr},
     {csidl::MyDocuments, Place::Documents, nullptr},
     {csidl::CommonDocuments, Place::Documents, nullptr},

@@ -167,17 +167,21 @@ TEST(Entry, SystemIniFromTheArchiveUnlessAPlainFileIsThere)
     EXPECT_EQ(info["boot"], "main.iet <NG>");
 }
 
-TEST(Entry, SaveFolderIsCreated)
+TEST(Entry, SaveFolderIsCreatedWhenTheGameStartsButNotByInfo)
 {
     TempDir game;
     WriteFile(game / "system.ini", "[WINDOWS]\nSAVEPATH=save\\slot\n");
+    WriteFile(game / "main.iet", "[exit]\n");
     EXPECT_EQ(Info({"-info", game.path()})["SaveDataPath"], game / "save/slot");
+    EXPECT_FALSE(test::FileExists(game / "save")) << "-info makes no folder";
+
+    EXPECT_EQ(RunQuorvel({"-headless", "-frames", "2", game.path()}).exitCode, 0);
     EXPECT_TRUE(test::FileExists(game / "save/slot"));
     EXPECT_FALSE(test::FileExists(game / "save/slot/dummy"));
 
     // A file of the player's that happens to bear the probe's name survives.
     WriteFile(game / "save/slot/dummy", "keep me");
-    Info({"-info", game.path()});
+    EXPECT_EQ(RunQuorvel({"-headless", "-frames", "2", game.path()}).exitCode, 0);
     EXPECT_EQ(test::ReadFile(game / "save/slot/dummy"), "keep me");
 }
 
@@ -189,12 +193,13 @@ TEST(Entry, SaveFolderBelowASpecialFolder)
 
     WriteFile(game / "system.ini", "[WINDOWS]\nSAVEPATH=studio\\title\nSAVEPATH_CSIDL=26\n");  // AppData
     EXPECT_EQ(Info({"-info", game.path()})["SaveDataPath"], game / "xdg/studio/title");
-    EXPECT_TRUE(test::FileExists(game / "xdg/studio/title"));
 
-    // An id without a folder here falls back to the game folder.
-    WriteFile(game / "system.ini", "[WINDOWS]\nSAVEPATH=save\nSAVEPATH_CSIDL=200\n");
-    EXPECT_EQ(Info({"-info", game.path()})["SaveDataPath"], game / "save");
-    EXPECT_TRUE(test::FileExists(game / "save"));
+    // An id without a folder here falls back to the game folder, and so do
+    // the folders the desktop runs things from (autostart, the menus).
+    for (const char* csidl : {"200", "7", "24", "2", "11"}) {
+        WriteFile(game / "system.ini", std::string("[WINDOWS]\nSAVEPATH=save\nSAVEPATH_CSIDL=") + csidl + "\n");
+        EXPECT_EQ(Info({"-info", game.path()})["SaveDataPath"], game / "save") << csidl;
+    }
 
     if (previous.empty()) unsetenv("XDG_DATA_HOME");
     else setenv("XDG_DATA_HOME", previous.c_str(), 1);

@@ -60,7 +60,11 @@ TEST_F(SpecialFolders, MapOntoXdgFolders) {
         {csidl::LocalAppData, m_dir / "data"},
         {csidl::CommonAppData, m_dir / "data"},
         {csidl::Fonts, m_dir / "data/fonts"},
-        {csidl::Startup, m_dir / "config/autostart"},
+        // Folders the desktop runs things from give none.
+        {csidl::Startup, ""},
+        {csidl::CommonStartup, ""},
+        {csidl::Programs, ""},
+        {csidl::StartMenu, ""},
         {csidl::InternetCache, m_home + "/.cache"},
         {csidl::Profile, m_home},
         {csidl::Windows, ""},
