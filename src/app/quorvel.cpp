@@ -2,6 +2,7 @@
 #include "app/quorvel.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <ctime>
 
@@ -439,6 +440,21 @@ void CQuorvel::ShowDebugMessage(const std::string& caption, const std::string& t
 }
 
 // ---- the host window -------------------------------------------------------------
+
+void CQuorvel::NoteFileOutsideGame(const CScriptBlock& block, const std::string& name, const std::string& base)
+{
+    namespace fs = std::filesystem;
+    const std::string native = platform::NativePath(name);
+    const fs::path file = (native.starts_with('/') ? fs::path(native) : fs::path(base) / native).lexically_normal();
+    auto inside = [&file](const std::string& folder) {
+        if (folder.empty()) return false;
+        const fs::path root = fs::path(folder).lexically_normal();
+        const fs::path relative = file.lexically_relative(root);
+        return !relative.empty() && *relative.begin() != "..";
+    };
+    if (inside(m_configuration->GetString("GameDataPath")) || inside(m_configuration->GetString("SaveDataPath"))) return;
+    TagErrorScriptText(2, block, ScriptText("ゲームフォルダとセーブフォルダの外のファイルです: ") + name);
+}
 
 void CQuorvel::Quit() { m_saveData->WriteClosingData(); }
 

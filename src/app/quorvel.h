@@ -119,6 +119,11 @@ public:
     // message is engine text (UTF-8 in our sources), put into the script
     // character set.
     void TagError(int level, const CScriptBlock& block, const std::string& message);
+    // A game may write and delete files anywhere its player may: it is a
+    // program the player trusts. A file outside the game and save folders is
+    // still noted at level 2, so that an author sees a path gone wrong. name
+    // is taken from base (a native folder) when it is relative.
+    void NoteFileOutsideGame(const CScriptBlock& block, const std::string& name, const std::string& base);
     // The same with a message that is already script text (a Lua error text).
     void TagErrorScriptText(int level, const CScriptBlock& block, const std::string& message);
     // Engine text in the script character set: UTF-8 games take it as it is,

@@ -212,6 +212,7 @@ void TagLysave(CQuorvel& engine, const CScriptBlock& block, bool)
     if (stage.Png().encodeToMemory(*image, buffer)) return;
     // The file lands in the save folder, as a player would look for it there.
     const std::string saveFolder = engine.Configuration().GetString("SaveDataPath");
+    engine.NoteFileOutsideGame(block, file, saveFolder);
     // A full disk or a read-only folder keeps the earlier picture, and says so.
     if (platform::WriteFileAtomic(file, buffer.data.get(), buffer.used, platform::NameMatch::AnySpelling, saveFolder))
         engine.TagError(1, block, "書き込み先ファイルが作成できません。");

@@ -170,6 +170,7 @@ void TagSavess(CQuorvel& engine, const CScriptBlock& block, bool)
     if (stage.Png().encodeToMemory(thumbnail, buffer)) return;
     // Thumbnails belong with the save files.
     const std::string saveFolder = engine.Configuration().GetString("SaveDataPath");
+    engine.NoteFileOutsideGame(block, file, saveFolder);
     // A full disk or a read-only folder keeps the earlier picture, and says so.
     if (platform::WriteFileAtomic(file, buffer.data.get(), buffer.used, platform::NameMatch::AnySpelling, saveFolder))
         engine.TagError(1, block, "書き込み先ファイルが作成できません。");

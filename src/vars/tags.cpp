@@ -432,7 +432,10 @@ void TagVar(CQuorvel& engine, const CScriptBlock& block, bool /*replaying*/)
 void TagFile(CQuorvel& engine, const CScriptBlock& block, bool /*replaying*/)
 {
     const std::string& command = block.Get("command");
+    // Names are taken from the game folder, where the game runs.
+    const std::string gameFolder = engine.Configuration().GetString("GameDataPath");
     if (command == "copy") {
+        engine.NoteFileOutsideGame(block, block.Get("dst"), gameFolder);
         switch (functions::CopyFile(block.Get("src"), block.Get("dst"))) {
             case functions::CopyError::None:
                 break;
@@ -444,6 +447,7 @@ void TagFile(CQuorvel& engine, const CScriptBlock& block, bool /*replaying*/)
                 break;
         }
     } else if (command == "delete") {
+        engine.NoteFileOutsideGame(block, block.Get("target"), gameFolder);
         functions::DeleteFile(block.Get("target"));
     } else if (command == "clear_cache") {
         // Archives written or replaced while the game runs are read afresh,

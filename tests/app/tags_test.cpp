@@ -1,6 +1,8 @@
 // The flow-control, waiting and mode tags, callnative, and the tag table.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -68,6 +70,32 @@ TEST_F(Tags, ALayerPathOfTooManyPartsIsAnErrorAndTheScriptGoesOn)
     EXPECT_NE(game.Log().back().find("main.iet(1): "), std::string::npos);
     EXPECT_NE(game.Log().back().find("レイヤーの階層が深すぎます。"), std::string::npos);
     EXPECT_TRUE(game.engine().Stage().Root()->getBackChildren().empty());
+}
+
+// Files outside the game and save folders may be written (a game is a
+// program its player trusts), and each such write is noted for the author.
+TEST_F(Tags, WritesOutsideTheGameAndSaveFoldersAreNoted)
+{
+    TempDir elsewhere;
+    Write("source.txt", "x");
+    Write("main.iet", "[file command=copy src=source.txt dst=copy.txt]\n"
+                      "[file command=copy src=source.txt dst=sub/../copy2.txt]\n"
+                      "[file command=copy src=source.txt dst=../outside-" + std::to_string(::getpid()) + ".txt]\n"
+                      "[file command=copy src=source.txt dst=" + (elsewhere / "far.txt") + "]\n"
+                      "[lyc id=dot width=2 height=2 color=FF]\n"
+                      "[lysave id=dot file=" + (elsewhere / "pic") + "]\n"
+                      "[stop]\n");
+    CEngineHarness& game = Game({{"ini.DebugLevel", "2"}});
+    game.Frame();
+    std::vector<std::string> noted;
+    for (const std::string& line : game.Log())
+        if (line.find("ゲームフォルダとセーブフォルダの外のファイルです: ") != std::string::npos) noted.push_back(line);
+    ASSERT_EQ(noted.size(), 3u);
+    EXPECT_NE(noted[0].find("../outside-"), std::string::npos);
+    EXPECT_NE(noted[1].find("far.txt"), std::string::npos);
+    EXPECT_NE(noted[2].find("[lysave"), std::string::npos);
+    EXPECT_TRUE(FileExists(elsewhere / "far.txt")) << "the write itself goes ahead";
+    std::remove((m_dir.path() + "/../outside-" + std::to_string(::getpid()) + ".txt").c_str());
 }
 
 TEST_F(Tags, ATimedWaitIgnoresClicksUnlessInputIsOne)
