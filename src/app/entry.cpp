@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ namespace {
 using StringMap = CDynamicVariables::StringMap;
 
 const char* const kStartupErrorCaption = "起動エラー";
+const char* const kRunErrorCaption = "エラー";
+const char* const kOutOfMemory = "メモリが足りなくなったため、ゲームを終了します。";
 const char* const kWindowFailed =
     "ウィンドウの生成に失敗しました。\nデスクトップ解像度が低すぎることが原因の可能性があります。";
 
@@ -291,7 +294,15 @@ int RunGame(const std::shared_ptr<CDynamicVariables>& configuration, bool headle
             host = std::make_unique<CHeadlessRun>(*window);
             platform::PlayInputScript(options.events, options.frames, *host);
         }
-        window->Run();
+        try {
+            window->Run();
+        } catch (const std::bad_alloc&) {
+            // Memory ran out (the engine's own limits keep pictures, archives
+            // and save files well below it): the game ends with a message
+            // instead of an abort.
+            platform::ShowMessageBox(kOutOfMemory, kRunErrorCaption, platform::MessageIcon::Error);
+            exitCode = 1;
+        }
         if (host) platform::StopInputScript();
         if (!options.dumpVars.empty() && WriteVariableDump(*window->Engine(), options.dumpVars))
             std::fprintf(stderr, "quorvel: cannot write %s\n", options.dumpVars.c_str());
