@@ -5,7 +5,9 @@
 // underline and strike-out figures) reach every step after the font file.
 // The last byte picks the decorations and the charset, the one before it the
 // size, the two before that one more code to draw; the whole input is the
-// font file, so any font file is a seed.
+// font file, so any font file is a seed. The DejaVu seed ends in four bytes
+// of its own (あ, 24 pixels, shadow and underline, UTF-8): its last bytes
+// would ask for 205 pixels with every decoration, slow under the sanitizers.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
