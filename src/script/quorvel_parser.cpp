@@ -157,6 +157,10 @@ void CQuorvelParser::OnLineCommand(char prefix, const std::string& word, const V
 
 void CQuorvelParser::OnTag(char, char, const std::string& name, Params& params)
 {
+    // The jump block is the parser's alone. A vertical tab cannot be typed,
+    // but a file can hold one: a jump written into the script would lead
+    // wherever it says, or without a target back to the top of the file.
+    if (!name.empty() && name[0] == '\v') return AddError("タグ名に使えない文字があります。無視されます。");
     const int32_t next = static_cast<int32_t>(m_blocks.size());
     if (!name.empty() && name[0] == '&') {
         Preprocess(name, params);

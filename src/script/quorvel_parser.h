@@ -23,7 +23,8 @@ class CIni;
 using ScriptLabels = std::unordered_map<std::string, int32_t>;
 
 // The name of the generated jump block and of its target parameter. Both
-// begin with a vertical tab, which no script can write in a tag name.
+// begin with a vertical tab, which no script can type; the parser refuses a
+// tag name that starts with one.
 inline constexpr const char* kGotoTag = "\vgoto";
 inline constexpr const char* kIndexParam = "\vindex";
 

@@ -199,7 +199,8 @@ CFontRenderer::CClippedSurface CFontRenderer::renderGlyph(uint32_t code, uint32_
     };
     if (underline) addBand(m_current->getUnderlinePosition(), m_current->getUnderlineSize());
     if (strikeout) addBand(m_current->getStrikeoutPosition(), m_current->getStrikeoutSize());
-    for (int32_t y = 0; y < cell; ++y)
+    // A glyph without an advance has a band of no width, and no mask to mark.
+    for (int32_t y = 0; y < cell && advance > 0; ++y)
         if (band[y]) std::memset(mask.data() + size_t(y) * advance, 255, advance);
 
     auto maskAt = [&](int32_t x, int32_t y) -> uint8_t {

@@ -59,6 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"BranchesAfterElse", "[if][else][elseif]\n[else][/if]",
                  {"1 if ^index=2", "0 ^goto ^index=2"},
                  {"(1): else の次に elseif がきています。", "(2): else の次に else がきています。"}},
+        RuleCase{"ScriptCannotWriteTheGeneratedJump", "[\vgoto \vindex=0]\n[\vgoto]\n1", {"3 print data=1"},
+                 {"(1): タグ名に使えない文字があります。無視されます。",
+                  "(2): タグ名に使えない文字があります。無視されます。"}},
         RuleCase{"OpenPairsClosedAtEnd", "[if]\n[elseif]\n[loop]\n1",
                  {"1 if ^index=2", "0 ^goto ^index=5", "2 elseif ^index=5", "3 loop ^index=5", "4 print data=1"},
                  {"(1): if に対応する /if が見つかりません。", "(3): loop に対応する /loop が見つかりません。"}}));

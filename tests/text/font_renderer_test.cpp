@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "glyph_fixtures.h"
+#include "fs/file.h"
 #include "platform/platform.h"
 #include "support/test_support.h"
 #include "text/code_conversion.h"
@@ -74,6 +75,9 @@ public:
     bool open(const std::string&, int32_t, uint8_t size, bool, bool, bool) override
     {
         m_size = size;
+        // An underline band across the cell, so that it is drawn too.
+        m_underlineSize = 2;
+        m_underlinePosition = size - 3;
         return false;
     }
     bool getGlyph(uint32_t, CGlyph& glyph) override
@@ -116,6 +120,7 @@ TEST(FontRendererHostile, AGlyphIsCutToItsCellWhateverTheFontClaims)
         {"a bearing far right of the cell", glyph(16, 16, 5000, 0, 4, 4)},
         {"a bearing that overflows", glyph(16, 16, 0x7FFFFFF0, 0x7FFFFFF0, 32, 32)},
         {"negative sizes", glyph(-5, -5, -3, -3, 4, 4)},
+        {"no advance and no pixels", glyph(0, 16, 0, 0, 0, 0)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,6 +134,32 @@ TEST(FontRendererHostile, AGlyphIsCutToItsCellWhateverTheFontClaims)
         EXPECT_LE(drawn.rect.getWidth(), 4096.0f + 3);
         EXPECT_LE(drawn.rect.getHeight(), 4096.0f + 3);
     }
+}
+
+// A damaged font file (found by fuzzing) whose glyphs include some of no
+// advance and no pixels, drawn with an outline and an underline: the underline
+// of such a glyph has no width, and its box is the outline's alone, empty.
+TEST(FontRendererHostile, AFontFileGlyphOfNoAdvanceDrawsAnEmptyOutlineBox)
+{
+    CFontCache fonts;
+    CFontRenderer renderer{fonts, {std::make_shared<CFreeTypeFont>(fonts, std::make_shared<CFileFactory>())}};
+    renderer.setOutline(true);
+    renderer.setMonochrome(true);
+    ASSERT_FALSE(renderer.setFont(test::SourcePath("tests/text/fonts/zero_advance_underline.ttf"), 50, false, false,
+                                  true, false));
+    int emptyBoxes = 0;
+    for (uint32_t code : {0x41u, 0x67u, 0x57u, 0x20u, 0x8140u, 0x82A0u, 0x889Fu, 0xB1u, 0x3733u}) {
+        SCOPED_TRACE(code);
+        const CFontRenderer::CClippedSurface drawn = renderer.renderGlyph(code, 0xFFFFFFFF, 0xFF000000, 0xFF000000);
+        if (!drawn.surface) continue;
+        ASSERT_LE(drawn.rect.getRight(), float(drawn.surface->getWidth()));
+        ASSERT_LE(drawn.rect.getBottom(), float(drawn.surface->getHeight()));
+        if (drawn.rect.getWidth() != 2) continue;
+        ++emptyBoxes;
+        for (int32_t y = 0; y < int32_t(drawn.rect.getHeight()); ++y)
+            for (int32_t x = 0; x < 2; ++x) EXPECT_EQ(PixelAt(drawn, x, y) >> 24, 0u) << x << "," << y;
+    }
+    EXPECT_GT(emptyBoxes, 0) << "the font no longer has a glyph of no advance";
 }
 
 TEST_F(FontRendererTest, BoxGrowsByOneForShadowAndTwoForOutline)
