@@ -123,19 +123,14 @@ constexpr uint32_t kGlyphTag = 83;
 // restarts the engine and puts it back.
 struct CSaveData::CSlotState {
     bool autoModeAllowed = false, autoMode = false, skipAllowed = true, commandSkip = false, controlSkip = false;
-    std::map<std::string, CScriptBlock> autoModeIndicators;
+    CPlayerModes::CAutoModeSettings autoModeSettings;
     std::vector<std::string> macroFiles;
     bool readTracking = true;
     CCaret caret;
     bool hasCaret = false;
     std::vector<CCaret> callStack;
-    bool rightClickAllowed = false;
-    std::string rightClickFile;
-    bool rightClickInside = false;
-    int32_t rightClickCalls = 0;
+    CRunner::CRightClick rightClick;
     int32_t autosaveMode = 0, debugMode = 0, debugLevel = 0;
-    bool stopByClick = true, stopByStop = true;
-    std::vector<std::string> syncSe;
     bool unreadSkip = false;
     std::string avoidFile;
     int32_t avoidWindowButton = 0;
@@ -175,11 +170,7 @@ void CSaveData::CSlotState::Capture(CQuorvel& engine)
     skipAllowed = modes.SkipAllowed();
     commandSkip = modes.CommandSkip();
     controlSkip = modes.ControlSkip();
-    const CPlayerModes::CAutoModeSettings& autoModeSettings = modes.AutoModeSettings();
-    autoModeIndicators = autoModeSettings.indicators;
-    stopByClick = autoModeSettings.stopByClick;
-    stopByStop = autoModeSettings.stopByStop;
-    syncSe = autoModeSettings.syncSe;
+    autoModeSettings = modes.AutoModeSettings();
     unreadSkip = modes.UnreadSkip();
     avoidFile = modes.AvoidFile();
     avoidWindowButton = modes.AvoidWindowButton();
@@ -193,11 +184,7 @@ void CSaveData::CSlotState::Capture(CQuorvel& engine)
     caret = runner.Caret();
     hasCaret = true;
     callStack = runner.CallStack();
-    const CRunner::CRightClick& rightClick = runner.RightClick();
-    rightClickAllowed = rightClick.allowed;
-    rightClickFile = rightClick.file;
-    rightClickInside = rightClick.inside;
-    rightClickCalls = rightClick.calls;
+    rightClick = runner.RightClick();
     autosaveMode = engine.AutosaveMode();
     debugMode = engine.DebugMode();
     debugLevel = engine.DebugLevel();
@@ -258,7 +245,7 @@ void CSaveData::CSlotState::Items(CSerializer& s)
 
     s.item(1, autoModeAllowed);
     s.item(72, autoMode);
-    s.item(19, autoModeIndicators);
+    s.item(19, autoModeSettings.indicators);
     s.item(2, skipAllowed);
     s.item(73, commandSkip);
     s.item(74, controlSkip);
@@ -267,16 +254,16 @@ void CSaveData::CSlotState::Items(CSerializer& s)
     if (s.isWriting()) s.object(3, caret);
     else hasCaret = s.object(3, caret);
     s.item(4, callStack);
-    s.item(6, rightClickAllowed);
-    s.item(51, rightClickFile);
-    s.item(7, rightClickInside);
-    s.item(8, rightClickCalls);
+    s.item(6, rightClick.allowed);
+    s.item(51, rightClick.file);
+    s.item(7, rightClick.inside);
+    s.item(8, rightClick.calls);
     s.item(5, autosaveMode);
     s.item(9, debugMode);
     s.item(39, debugLevel);
-    s.item(57, stopByClick);
-    s.item(58, stopByStop);
-    s.item(35, syncSe);
+    s.item(57, autoModeSettings.stopByClick);
+    s.item(58, autoModeSettings.stopByStop);
+    s.item(35, autoModeSettings.syncSe);
     s.item(68, unreadSkip);
     s.item(81, avoidFile);
     s.item(82, avoidWindowButton);
@@ -329,11 +316,7 @@ void CSaveData::CSlotState::Apply(CQuorvel& engine)
 {
     CPlayerModes& modes = engine.Modes();
     modes.RestoreFlags(autoModeAllowed, autoMode, skipAllowed, commandSkip, controlSkip);
-    CPlayerModes::CAutoModeSettings& autoModeSettings = modes.AutoModeSettings();
-    autoModeSettings.indicators = autoModeIndicators;
-    autoModeSettings.stopByClick = stopByClick;
-    autoModeSettings.stopByStop = stopByStop;
-    autoModeSettings.syncSe = syncSe;
+    modes.AutoModeSettings() = autoModeSettings;
     modes.SetUnreadSkip(unreadSkip);
     modes.SetAvoidSettings(avoidFile, avoidWindowButton);
     modes.SetHideAllowed(hideAllowed);
@@ -343,11 +326,7 @@ void CSaveData::CSlotState::Apply(CQuorvel& engine)
     engine.Scripts().SetReadTracking(readTracking);
     CRunner& runner = engine.Runner();
     runner.CallStack() = callStack;
-    CRunner::CRightClick& rightClick = runner.RightClick();
-    rightClick.allowed = rightClickAllowed;
-    rightClick.file = rightClickFile;
-    rightClick.inside = rightClickInside;
-    rightClick.calls = rightClickCalls;
+    runner.RightClick() = rightClick;
     engine.AutosaveMode() = autosaveMode;
     engine.SetDebugMode(debugMode);
     engine.SetDebugLevel(debugLevel);
@@ -525,18 +504,16 @@ void CSaveData::Restore(CSlotState& state)
     // A saved position waits for a click, stops, or runs; any other status
     // (a wait whose cause did not survive the save, or a number no save
     // writes) would leave the game stuck, so it runs.
-    if (caret.m_status != CCaret::STATUS_CLICK_WAIT && caret.m_status != CCaret::STATUS_STOPPED)
-        caret.m_status = CCaret::STATUS_RUNNING;
-    if (caret.m_previousStatus < CCaret::STATUS_RUNNING || caret.m_previousStatus > CCaret::STATUS_WAIT)
-        caret.m_previousStatus = CCaret::STATUS_RUNNING;
+    auto leavable = [](CCaret& position) {
+        if (position.m_status != CCaret::STATUS_CLICK_WAIT && position.m_status != CCaret::STATUS_STOPPED)
+            position.m_status = CCaret::STATUS_RUNNING;
+        if (position.m_previousStatus < CCaret::STATUS_RUNNING || position.m_previousStatus > CCaret::STATUS_WAIT)
+            position.m_previousStatus = CCaret::STATUS_RUNNING;
+    };
+    leavable(caret);
     caret.ClearWaitFlags();
     caret.ClearDeadline();
-    for (CCaret& frame : runner.CallStack()) {
-        if (frame.m_status != CCaret::STATUS_CLICK_WAIT && frame.m_status != CCaret::STATUS_STOPPED)
-            frame.m_status = CCaret::STATUS_RUNNING;
-        if (frame.m_previousStatus < CCaret::STATUS_RUNNING || frame.m_previousStatus > CCaret::STATUS_WAIT)
-            frame.m_previousStatus = CCaret::STATUS_RUNNING;
-    }
+    for (CCaret& frame : runner.CallStack()) leavable(frame);
     // Replayed tags cannot change the status while the screen is rebuilt.
     runner.Caret() = CCaret(caret.m_file, caret.m_index);
     runner.Caret().m_status = CCaret::STATUS_FROZEN;

@@ -89,6 +89,15 @@ protected:
         }
     }
 
+    // wait.png: an opaque green 4 x 4 click-wait mark.
+    void WriteGlyphImage()
+    {
+        CSurface glyph;
+        ASSERT_FALSE(glyph.create(4, 4, ISurface::PIXEL_32, 0));
+        glyph.fill(0xFF00FF00);
+        WritePng(m_dir / "game/wait.png", glyph);
+    }
+
     // Every game draws on the same background layer.
     void Run(const std::string& script, const std::string& input, const std::string& frames)
     {
@@ -149,10 +158,7 @@ TEST_F(TextGame, RubyStandsCentredAboveItsBaseInTheTextColour)
 
 TEST_F(TextGame, TheClickWaitGlyphShowsAtTheWaitAndHomingPutsItAfterTheText)
 {
-    CSurface glyph;
-    ASSERT_FALSE(glyph.create(4, 4, ISurface::PIXEL_32, 0));
-    glyph.fill(0xFF00FF00);
-    WritePng(m_dir / "game/wait.png", glyph);
+    WriteGlyphImage();
 
     Run("[font face=box size=16 rubysize=0 left=8 top=4 width=112 height=56 color=FFFFFF]\n"
         "[glyph layer=wait.png left=70 top=40]\n"
@@ -195,10 +201,7 @@ TEST_F(TextGame, TheClickWaitGlyphShowsAtTheWaitAndHomingPutsItAfterTheText)
 // change that no flip has shown yet.
 TEST_F(TextGame, AGlyphWithoutHomingMovesWithTheRootAndShowsBeforeAFlip)
 {
-    CSurface glyph;
-    ASSERT_FALSE(glyph.create(4, 4, ISurface::PIXEL_32, 0));
-    glyph.fill(0xFF00FF00);
-    WritePng(m_dir / "game/wait.png", glyph);
+    WriteGlyphImage();
 
     Run("[font face=box size=16 rubysize=0 left=8 top=4 width=112 height=56 color=FFFFFF]\n"
         "[glyph layer=wait.png left=70 top=40]\n"
