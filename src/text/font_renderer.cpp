@@ -158,14 +158,17 @@ CFontRenderer::CClippedSurface CFontRenderer::renderGlyph(uint32_t code, uint32_
         glyph.pixels = nullptr;
         glyph.pixelWidth = glyph.pixelHeight = 0;
     }
-    // No cell is larger than kMaxCell, whatever the font claims; the pixels
-    // are cut to the cell they are drawn into.
-    glyph.originX = std::clamp(glyph.originX, 0, kMaxCell);
-    glyph.originY = std::clamp(glyph.originY, 0, kMaxCell);
-    glyph.pixelWidth = std::clamp(glyph.pixelWidth, 0, kMaxCell);
-    glyph.pixelHeight = std::clamp(glyph.pixelHeight, 0, kMaxCell);
-    const int32_t advance = std::clamp(std::max(glyph.advance, glyph.originX + glyph.pixelWidth), 0, kMaxCell);
-    const int32_t cell = std::clamp(std::max(glyph.cellHeight, glyph.originY + glyph.pixelHeight), 0, kMaxCell);
+    // No cell is larger than eight times the size (and never above
+    // kMaxCell), whatever the font claims: real glyphs stay well inside it,
+    // and a hostile font cannot make every character cost a huge cell of
+    // shadow and outline. The pixels are cut to the cell they are drawn into.
+    const int32_t maxCell = std::clamp(8 * int32_t(m_size), 64, kMaxCell);
+    glyph.originX = std::clamp(glyph.originX, 0, maxCell);
+    glyph.originY = std::clamp(glyph.originY, 0, maxCell);
+    glyph.pixelWidth = std::clamp(glyph.pixelWidth, 0, maxCell);
+    glyph.pixelHeight = std::clamp(glyph.pixelHeight, 0, maxCell);
+    const int32_t advance = std::clamp(std::max(glyph.advance, glyph.originX + glyph.pixelWidth), 0, maxCell);
+    const int32_t cell = std::clamp(std::max(glyph.cellHeight, glyph.originY + glyph.pixelHeight), 0, maxCell);
     glyph.pixelWidth = std::min(glyph.pixelWidth, advance - glyph.originX);
     glyph.pixelHeight = std::min(glyph.pixelHeight, cell - glyph.originY);
     if (glyph.pixelWidth <= 0 || glyph.pixelHeight <= 0) glyph.pixels = nullptr;

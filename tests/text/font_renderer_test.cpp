@@ -131,8 +131,9 @@ TEST(FontRendererHostile, AGlyphIsCutToItsCellWhateverTheFontClaims)
         renderer.setOutline(true);
         const CFontRenderer::CClippedSurface drawn = renderer.renderGlyph('A', 0xFFFFFFFF, 0xFF000000, 0xFF000000);
         if (!drawn.surface) continue;
-        EXPECT_LE(drawn.rect.getWidth(), 4096.0f + 3);
-        EXPECT_LE(drawn.rect.getHeight(), 4096.0f + 3);
+        // At size 16 no cell is over 8 x 16 pixels, plus the shadow and outline.
+        EXPECT_LE(drawn.rect.getWidth(), 128.0f + 3);
+        EXPECT_LE(drawn.rect.getHeight(), 128.0f + 3);
     }
 }
 
