@@ -15,24 +15,12 @@
 
 #include "fs/pack_file.h"
 #include "game_folder.h"
+#include "glyph_checks.h"
 #include "text/font_cache.h"
 #include "text/font_renderer.h"
 #include "text/rendered_font.h"
 
-namespace {
-
 using namespace quorvel;
-
-void CheckPlaced(const CFontRenderer::CClippedSurface& glyph)
-{
-    if (glyph.empty()) return;
-    const CRectF& r = glyph.rect;
-    if (r.getLeft() < 0 || r.getTop() < 0 || r.getWidth() <= 0 || r.getHeight() <= 0 ||
-        r.getRight() > float(glyph.surface->getWidth()) || r.getBottom() > float(glyph.surface->getHeight()))
-        std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -61,11 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         renderer.setMonochrome(options & 0x10);
         if (!renderer.setFont("face", fontSize, false, false, options & 0x04, options & 0x08)) {
             // Range edges, the spaces and a few common characters.
-            for (uint32_t code : {0x20u, 0x21u, 0x41u, 0x7Eu, 0xA1u, 0xDFu, 0x3000u, 0x3042u, 0x8140u, 0x82A0u,
-                                  0x889Fu, 0x9FFCu, 0xE000u, 0xEAA4u, 0xFFFFu}) {
-                CheckPlaced(renderer.renderGlyph(code, 0xFF336699u, 0x80000000u, 0xFFFFFFFFu));
-                CheckPlaced(renderer.renderGlyph(code, 0xFF336699u, 0x80000000u, 0xFFFFFFFFu));
-            }
+            fuzz::Draw(renderer, {0x20u, 0x21u, 0x41u, 0x7Eu, 0xA1u, 0xDFu, 0x3000u, 0x3042u, 0x8140u, 0x82A0u, 0x889Fu,
+                                  0x9FFCu, 0xE000u, 0xEAA4u, 0xFFFFu});
         }
     }
     folder.clear();

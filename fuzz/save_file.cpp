@@ -17,6 +17,7 @@
 #include "app/save_data.h"
 #include "input/engine_input.h"
 #include "platform/platform.h"
+#include "game_folder.h"
 
 namespace {
 
@@ -115,19 +116,9 @@ private:
 
 }  // namespace
 
-// A crash happens inside the game folder; unless told otherwise, the fuzzer
-// writes the crashing input to where it was started.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static std::vector<char*> arguments(*argv, *argv + *argc);
-    for (char* argument : arguments)
-        if (std::string_view(argument).starts_with("-artifact_prefix=")) return 0;
-    static std::string prefix = "-artifact_prefix=" + std::filesystem::current_path().string() + "/";
-    arguments.push_back(prefix.data());
-    arguments.push_back(nullptr);
-    *argc = static_cast<int>(arguments.size()) - 1;
-    *argv = arguments.data();
-    return 0;
+    return fuzz::KeepArtifactsHere(argc, argv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -17,34 +17,12 @@
 
 #include "fs/pack_file.h"
 #include "game_folder.h"
+#include "glyph_checks.h"
 #include "text/font_cache.h"
 #include "text/font_renderer.h"
 #include "text/free_type_font.h"
 
-namespace {
-
 using namespace quorvel;
-
-// What the renderer hands out is a whole box inside its surface.
-void CheckPlaced(const CFontRenderer::CClippedSurface& glyph)
-{
-    if (glyph.empty()) return;
-    const CRectF& r = glyph.rect;
-    if (r.getLeft() < 0 || r.getTop() < 0 || r.getWidth() <= 0 || r.getHeight() <= 0 ||
-        r.getRight() > float(glyph.surface->getWidth()) || r.getBottom() > float(glyph.surface->getHeight()))
-        std::abort();
-}
-
-void Draw(CFontRenderer& renderer, const std::vector<uint32_t>& codes)
-{
-    for (uint32_t code : codes) {
-        CheckPlaced(renderer.renderGlyph(code, 0xFF336699u, 0x80000000u, 0xFFFFFFFFu));
-        // The second time it comes from the cache, and must be the same box.
-        CheckPlaced(renderer.renderGlyph(code, 0xFF336699u, 0x80000000u, 0xFFFFFFFFu));
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -79,16 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const std::vector<uint32_t> codes =
                 utf8 ? std::vector<uint32_t>{0x41, 0x67, 0x57, 0x20, 0x3000, 0x3042, 0x4E9C, 0xFF71, chosen}
                      : std::vector<uint32_t>{0x41, 0x67, 0x57, 0x20, 0x8140, 0x82A0, 0x889F, 0xB1, chosen};
-            Draw(renderer, codes);
+            fuzz::Draw(renderer, codes);
             // A second layer of another size shares the face; the first one
             // must set its own size again before it draws.
             CFontRenderer other(fonts, {std::make_shared<CFreeTypeFont>(fonts)});
             other.setCharset(renderer.getCharset());
             if (!other.setFont("font", uint8_t(fontSize / 3 + 1), false, false, true, true))
-                Draw(other, {codes[1], codes.back()});
+                fuzz::Draw(other, {codes[1], codes.back()});
             // Monochrome reopens the face in the other rendering mode.
             renderer.setMonochrome(!(options & 0x10));
-            Draw(renderer, {codes[0], codes[5], codes.back()});
+            fuzz::Draw(renderer, {codes[0], codes[5], codes.back()});
         }
     }
     folder.clear();
