@@ -16,6 +16,7 @@
 #include "text/font_cache.h"
 #include "input/quorvel_input.h"
 #include "input/quorvel_key_config.h"
+#include "lua/tags.h"
 #include "render/software_renderer.h"
 #include "sound/sound_system.h"
 #include "vars/quorvel_variables.h"
@@ -86,10 +87,12 @@ CQuorvel::CQuorvel(std::shared_ptr<CDynamicVariables> configuration, platform::W
       m_variables(std::make_unique<CQuorvelVariables>()),
       m_saveData(std::make_unique<CSaveData>(*this)),
       m_random(static_cast<uint32_t>(std::time(nullptr))),
+      m_lua(std::make_unique<CEngineLua>(*this)),
       m_dialog(std::make_unique<CDialog>(*m_fonts))
 {
     m_keyConfig.setInput(DeviceInput());
     m_variables->registerQuoteChar('\'');
+    m_scripts.SetChunkRunner([this](const std::string& text, std::string& error) { return m_lua->RunScriptChunk(text, error); });
     m_stage->Events().setSink(
         [this](const CScriptBlock& tag, int group, bool penetrate) { m_runner.PostLayerEvent(tag, group, penetrate); });
     OnWindowResized();
@@ -322,7 +325,13 @@ void CQuorvel::Update(uint32_t frameTime)
 
     m_runner.Run();
 
-    // A debug skip that reached its target ends here once Lua exists.
+    // A debug skip that reached its target: the screen and the sound are
+    // rebuilt as after a load, from the state as it is now.
+    if (m_runner.DebugSkipReached()) {
+        m_runner.SetDebugSkipTarget(0);
+        m_saveData->RoundTrip();
+        m_lua->CallHandler(LuaHandler::DebugSkipOut);
+    }
 }
 
 void CQuorvel::ApplyVolumes()
@@ -376,6 +385,11 @@ void CQuorvel::LogV(int level, const char* format, va_list arguments)
 void CQuorvel::WriteLine(int, std::string line)
 {
     if (!m_lua->LogFilter(line)) return;
+    WriteDebugOutput(line);
+}
+
+void CQuorvel::WriteDebugOutput(const std::string& line)
+{
     if (m_debugMode == 1) {
         // The terminal reads UTF-8; only here does Shift_JIS text change form.
         const std::string shown = m_scriptCharset == 2 ? line : platform::ShiftJisToUtf8(line);

@@ -1,12 +1,12 @@
 // CQuorvel: the engine object. It is a composition of named parts, made in
 // this order: the fonts, the configuration, the input, the stage (renderer,
 // images, layer tree), the tag table, the key configuration, the variables,
-// the random generator, the script table, the runner, the player modes, the
-// message layers and the dialog. Each frame, Update reads the input, updates
+// the save data, the random generator, the Lua host, the script table, the
+// runner, the player modes, the message layers and the dialog. Each frame, Update reads the input, updates
 // the stage, runs the deferred actions and the mode keys, then lets the runner
 // run until it waits.
 //
-// Later subsystems (Lua, video, touch) plug in through the
+// Later subsystems (video, touch) plug in through the
 // small interfaces of app/subsystems.h; until they exist a null part answers
 // as if nothing were showing, playing or loading.
 #pragma once
@@ -35,6 +35,7 @@
 #include "app/tag_table.h"
 #include "input/engine_input.h"
 #include "input/quorvel_key_config.h"
+#include "lua/lua.h"
 #include "layer/tween_queue.h"
 #include "platform/platform.h"
 #include "script/script_block.h"
@@ -43,6 +44,7 @@
 namespace quorvel {
 
 class CDialog;
+class CEngineLua;
 class CSaveData;
 class CDynamicVariables;
 class CFontCache;
@@ -137,6 +139,9 @@ public:
     int32_t DebugLevel() const { return m_debugLevel; }
     void SetDebugMode(int32_t mode) { m_debugMode = mode; }
     void SetDebugLevel(int32_t level) { m_debugLevel = level; }
+    // A finished log line straight to the debug output of the debug mode,
+    // past the log filter (the messages of Lua code go this way).
+    void WriteDebugOutput(const std::string& line);
 
     // ---- owned objects ------------------------------------------------------
 
@@ -195,10 +200,11 @@ public:
 
     // ---- points where later subsystems plug in ------------------------------
 
+    // The Lua interpreter with the engine's class, filters and handlers.
+    CEngineLua& Lua() { return *m_lua; }
     // The subsystems that plug into the engine (app/subsystems.h); each
     // answers as if nothing were showing, playing or loading until its
     // subsystem exists.
-    ILuaHooks& Lua() { return *m_lua; }
     IVideoHooks& Video() { return *m_video; }
     ITouchHooks& Touch() { return *m_touch; }
     // Transitions of status 2.
@@ -249,6 +255,8 @@ private:
     std::unique_ptr<CQuorvelVariables> m_variables;
     std::unique_ptr<CSaveData> m_saveData;
     std::mt19937 m_random;
+    // Lua outlives every reset and load.
+    std::unique_ptr<CEngineLua> m_lua;
 
     // The scripts and the runner.
     CScriptTable m_scripts{m_tags, [this](const std::string& line) { Log(1, "%s", line.c_str()); }};
@@ -275,7 +283,6 @@ private:
 
     // The subsystems that are not there yet.
     CNullSubsystems m_noSubsystems;
-    ILuaHooks* m_lua = &m_noSubsystems;
     IVideoHooks* m_video = &m_noSubsystems;
     ITouchHooks* m_touch = &m_noSubsystems;
 };

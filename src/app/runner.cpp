@@ -7,6 +7,7 @@
 #include "app/quorvel.h"
 #include "app/save_data.h"
 #include "app/message_layers.h"
+#include "lua/tags.h"
 #include "sound/sound_system.h"
 #include "vars/quorvel_variables.h"
 
@@ -52,8 +53,12 @@ bool CRunner::RoleTriggered(int role)
 
 void CRunner::Run()
 {
+    // During a debug skip: the last wait check kept its wait.
+    bool held = false;
     for (;;) {
-        switch (m_caret.m_status) {
+        const int32_t status = m_caret.m_status;
+        if (status == CCaret::STATUS_RUNNING) held = false;
+        switch (status) {
         case CCaret::STATUS_ENDED:
             return;
 
@@ -91,6 +96,20 @@ void CRunner::Run()
         case CCaret::STATUS_CLICK_WAIT:
         case CCaret::STATUS_STOPPED:
         case CCaret::STATUS_WAIT:
+            if (DebugSkipActive()) {
+                if (m_caret.m_index >= m_debugSkipTarget || m_caret.m_status == CCaret::STATUS_STOPPED) {
+                    m_debugSkipReached = true;
+                    return;
+                }
+                // The skip goes on within the frame; a wait that holds twice
+                // in a row at the same place (a handler that keeps it) ends
+                // the frame instead of spinning.
+                const std::pair<std::string, int32_t> place{m_caret.m_file, m_caret.m_index};
+                if (CheckWait()) break;
+                if (m_caret.m_status == status && place == std::pair{m_caret.m_file, m_caret.m_index} && held) return;
+                held = true;
+                break;
+            }
             if (!CheckWait()) return;
             break;
 
@@ -236,7 +255,7 @@ void CRunner::ResetPosition(const std::string& file)
     m_pendingLayerEvents.clear();
     m_rightClick = CRightClick();
     m_requests = CRequests();
-    m_debugSkipActive = false;
+    SetDebugSkipTarget(0);
 }
 
 void CRunner::ResetHandlers()
@@ -450,7 +469,7 @@ bool CRunner::CheckWait()
     };
     const int32_t status = m_caret.m_status;
 
-    if (m_debugSkipActive && status == CCaret::STATUS_WAIT) {
+    if (DebugSkipActive() && status == CCaret::STATUS_WAIT) {
         SetStatus(CCaret::STATUS_RUNNING);
         return true;
     }

@@ -141,8 +141,18 @@ public:
     CRightClick& RightClick() { return m_rightClick; }
     CRequests& Requests() { return m_requests; }
 
-    // A debug skip runs (it ends waits and shows text at once).
-    bool DebugSkipActive() const { return m_debugSkipActive; }
+    // The debug skip: while its target (a block index) is not 0 the runner
+    // fast-forwards, ending waits and showing text at once, and goes on
+    // within the frame until it waits at or past the target (or stops).
+    bool DebugSkipActive() const { return m_debugSkipTarget != 0; }
+    int32_t DebugSkipTarget() const { return m_debugSkipTarget; }
+    void SetDebugSkipTarget(int32_t target)
+    {
+        m_debugSkipTarget = target;
+        m_debugSkipReached = false;
+    }
+    // The skip reached its target in this frame's run; the engine ends it.
+    bool DebugSkipReached() const { return m_debugSkipReached; }
     // "s.status.alreadyread" is written again at the next block, read or not.
     void ForgetAlreadyRead() { m_alreadyRead = false; }
     // The screen direction the next click or stop wait reports when it
@@ -173,7 +183,8 @@ private:
 
     CRightClick m_rightClick;
     CRequests m_requests;
-    bool m_debugSkipActive = false;
+    int32_t m_debugSkipTarget = 0;
+    bool m_debugSkipReached = false;
     int32_t m_screenDirection = 0;
     int32_t m_previousScreenDirection = 0;
     std::map<int32_t, CScriptBlock> m_pushHandlers;

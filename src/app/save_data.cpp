@@ -9,6 +9,7 @@
 #include "app/quorvel.h"
 #include "app/dynamic_variables.h"
 #include "input/quorvel_input.h"
+#include "lua/tags.h"
 #include "layer/stage.h"
 #include "save/serializer.h"
 #include "sound/sound_system.h"
@@ -392,7 +393,7 @@ void CSaveData::Save(const std::string& file, bool withBacklog, bool forceShared
 {
     (void)withBacklog;  // the backlog joins the slot once it keeps pages
     if (!file.empty()) {
-        if (!m_engine.LuaHandlerName(LuaHandler::Save).empty()) m_engine.Lua().CallHandler(LuaHandler::Save);
+        m_engine.Lua().CallHandler(LuaHandler::Save, file);
         auto state = std::make_unique<CSlotState>();
         state->Capture(m_engine);
         CSerializer serializer(Framing::Tabled, m_capacity.For(SaveKind::Slot));
@@ -486,8 +487,26 @@ bool CSaveData::Load(const std::string& file, bool saveSharedFirst, std::optiona
         break;
     }
     m_lastKind = read.kind;
-    if (!m_engine.LuaHandlerName(LuaHandler::Load).empty()) m_engine.Lua().CallHandler(LuaHandler::Load);
+    m_engine.Lua().CallHandler(LuaHandler::Load, file);
     return false;
+}
+
+void CSaveData::RoundTrip()
+{
+    auto saved = std::make_unique<CSlotState>();
+    saved->Capture(m_engine);
+    CSerializer writer(Framing::Tabled, m_capacity.For(SaveKind::Slot));
+    writer.registerExtension(std::make_shared<CTweenInfoSerializer>());
+    saved->Items(writer);
+    CSerializer reader;
+    reader.registerExtension(std::make_shared<CTweenInfoSerializer>());
+    if (reader.attach(CMemory::FromBytes(writer.finish()))) return;
+    auto state = std::make_unique<CSlotState>();
+    state->Capture(m_engine);
+    state->caret = CCaret();
+    state->hasCaret = false;
+    state->Items(reader);
+    if (state->hasCaret) Restore(*state);
 }
 
 void CSaveData::Restore(CSlotState& state)

@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-#include "app/subsystems.h"
+#include "lua/lua.h"
 #include "save/save_file.h"
 
 namespace quorvel {
@@ -44,6 +44,10 @@ public:
     // saveSharedFirst. True on failure (a missing or damaged file, or one of
     // another kind than expected), with the running game as it was.
     bool Load(const std::string& file, bool saveSharedFirst, std::optional<SaveKind> expected = std::nullopt);
+    // The scenario written into memory and read back at once, as a slot save
+    // and load without files and without the Lua handlers: the screen and
+    // the sound are rebuilt as after a load (the end of a debug skip).
+    void RoundTrip();
     // The kind of the file the last successful load read.
     SaveKind LastLoadedKind() const { return m_lastKind; }
 

@@ -24,10 +24,23 @@ bool CScriptTable::Load(const std::string& name, std::string* resolved)
         if (resolved) *resolved = name + ".iet";
         return false;
     }
+    if (m_loading.count(name) || m_loading.count(name + ".iet")) return true;
     std::string opened;
     CLoadedScript loaded;
     if (m_loader.Load(name, opened, loaded)) return true;
-    // The chunks of lua blocks run here once Lua exists.
+    if (m_runChunk) {
+        m_loading.insert(opened);
+        for (CScriptBlock& block : loaded.blocks) {
+            if (block.name != "lua") continue;
+            auto it = block.params.find("script");
+            if (it == block.params.end()) continue;
+            std::string error;
+            if (m_runChunk(it->second, error))
+                m_logError(opened + "(" + std::to_string(block.line) + "): [Lua] " + error);
+            it->second.clear();
+        }
+        m_loading.erase(opened);
+    }
     auto script = std::make_shared<CScript>();
     script->blocks = std::move(loaded.blocks);
     script->labels = std::move(loaded.labels);

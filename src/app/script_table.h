@@ -39,6 +39,10 @@ public:
 
     // Shift_JIS or UTF-8 scripts (from ini.Charset at the start).
     void SetCharRule(CScriptParser::CharRule rule) { m_loader.SetCharRule(rule); }
+    // Runs the chunk of a lua block when its script is loaded: true on
+    // failure, with the Lua message in error.
+    using ChunkRunner = std::function<bool(const std::string& text, std::string& error)>;
+    void SetChunkRunner(ChunkRunner runner) { m_runChunk = std::move(runner); }
 
     // Loads a script file unless it is there already (under name, or name +
     // ".iet"). resolved, when given, receives the name it is kept under. True
@@ -69,6 +73,10 @@ public:
 private:
     const CTagTable& m_tags;
     std::function<void(const std::string&)> m_logError;
+    ChunkRunner m_runChunk;
+    // Scripts whose lua blocks are running: a chunk that loads its own
+    // script again finds it missing instead of loading it without end.
+    std::set<std::string> m_loading;
     std::unordered_map<std::string, std::shared_ptr<const CScript>> m_scripts;
     CScriptLoader m_loader;
     std::vector<std::string> m_macroFiles{"macro.iet"};

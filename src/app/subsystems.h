@@ -6,24 +6,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quorvel {
-
-class CScriptBlock;
-
-// Names of Lua functions the engine calls at fixed points.
-enum class LuaHandler { EnterFrame, ClickWaitIn, ClickWaitOut, Save, Load, DebugSkipOut, Count };
-
-// Lua: the filters every tag and every log line pass, and the handlers run by name.
-class ILuaHooks {
-public:
-    virtual ~ILuaHooks() = default;
-    // True when the filter cancels the block.
-    virtual bool TagFilter(const CScriptBlock& block) = 0;
-    // False when the filter suppresses the line; it may change the line.
-    virtual bool LogFilter(std::string& line) = 0;
-    virtual void CallHandler(LuaHandler which) = 0;
-};
 
 // Movies: whether a layer's video has played to its end.
 class IVideoHooks {
@@ -32,21 +17,29 @@ public:
     virtual bool Finished(const std::string& layer) const = 0;
 };
 
-// Touch: long-press recognition follows the runner's status.
+// Touch: long-press recognition follows the runner's status; Lua asks for
+// the touches and sets how many fingers count and how far a flick goes.
 class ITouchHooks {
 public:
     virtual ~ITouchHooks() = default;
     virtual void UpdateLongPress() = 0;
+    struct CTouchPoint {
+        int32_t id;
+        int32_t x, y;  // game coordinates
+    };
+    virtual std::vector<CTouchPoint> Touches() const = 0;
+    virtual void SetTouchLimit(int32_t limit) = 0;
+    virtual void SetFlickSensitivity(int32_t sensitivity) = 0;
 };
 
-// Nothing to filter, show, save or touch.
-class CNullSubsystems : public ILuaHooks, public IVideoHooks, public ITouchHooks {
+// Nothing to show or touch.
+class CNullSubsystems : public IVideoHooks, public ITouchHooks {
 public:
-    bool TagFilter(const CScriptBlock&) override { return false; }
-    bool LogFilter(std::string&) override { return true; }
-    void CallHandler(LuaHandler) override {}
     bool Finished(const std::string&) const override { return true; }
     void UpdateLongPress() override {}
+    std::vector<CTouchPoint> Touches() const override { return {}; }
+    void SetTouchLimit(int32_t) override {}
+    void SetFlickSensitivity(int32_t) override {}
 };
 
 }  // namespace quorvel

@@ -9,6 +9,7 @@
 #include "layer/tags_trans.h"
 #include "layer/tags_tween.h"
 #include "layer/tags_event.h"
+#include "lua/tags.h"
 #include "script/tags.h"
 #include "sound/tags.h"
 #include "text/tags.h"
@@ -26,6 +27,8 @@ CTagTable::CTagTable()
         {"call", TagCall},
         {"return", TagReturn},
         {"exit", TagExit},
+        {"lua", TagNothing},
+        {"calllua", TagCallLua},
         {"callnative", TagCallNative},
         {"debug", TagDebug},
         {"debugprint", TagDebugPrint},

@@ -130,7 +130,10 @@ void SetMagicPath(const std::string& alias, const std::string& directory)
 {
     auto& tables = Tables();
     std::lock_guard guard(tables.lock);
-    tables.magicPaths[alias] = directory;
+    if (directory.empty())
+        tables.magicPaths.erase(alias);
+    else
+        tables.magicPaths[alias] = directory;
 }
 
 void ClearArchiveCaches()

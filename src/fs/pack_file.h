@@ -92,6 +92,7 @@ public:
 // Process-wide state of the file layer.
 const std::string& GetPackPath();
 void SetPackPath(const std::string& path);
+// An empty directory removes the alias.
 void SetMagicPath(const std::string& alias, const std::string& directory);
 // Empties the archive table and the table of names known to be absent.
 void ClearArchiveCaches();

@@ -18,6 +18,9 @@ public:
     virtual bool isRoleDown(int role) = 0;
     virtual bool isDecide(int key) = 0;
     virtual bool isPush(int key) = 0;
+    virtual bool isDown(int key) = 0;
+    virtual bool isDownEdge(int key) = 0;
+    virtual bool isUpEdge(int key) = 0;
 };
 
 // Roles and keys set by hand. What is triggered or pressed before an Update
@@ -34,6 +37,10 @@ public:
     bool isRoleDown(int role) override { return m_heldRoles.count(role) != 0 || m_roles.count(role) != 0; }
     bool isDecide(int key) override { return m_keys.count(key) != 0; }
     bool isPush(int key) override { return m_keys.count(key) != 0; }
+    // A pressed key is down and on its down edge for that update.
+    bool isDown(int key) override { return m_keys.count(key) != 0; }
+    bool isDownEdge(int key) override { return m_keys.count(key) != 0; }
+    bool isUpEdge(int) override { return false; }
 
 private:
     std::set<int> m_pendingRoles, m_roles, m_heldRoles;

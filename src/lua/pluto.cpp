@@ -11,6 +11,8 @@ int Unavailable(lua_State* L) { return luaL_error(L, "pluto is not available"); 
 
 }  // namespace
 
+void RememberSource(lua_State*, const std::string&, std::string_view) {}
+
 void OpenPluto(lua_State* L)
 {
     static const luaL_Reg kFunctions[] = {{"persist", Unavailable}, {"unpersist", Unavailable}, {nullptr, nullptr}};

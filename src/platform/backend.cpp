@@ -74,6 +74,8 @@ void DestroyDialogWindow(WindowHandle window) { ActiveBackend().destroyDialogWin
 void PresentDialogFrame(WindowHandle window, const FrameImage& frame) { ActiveBackend().presentDialogFrame(window, frame); }
 bool DialogNeedsRedraw(WindowHandle window) { return ActiveBackend().dialogNeedsRedraw(window); }
 bool OpenUrl(const std::string& url) { return ActiveBackend().openUrl(url); }
+bool SetClipboardText(const std::string& text) { return ActiveBackend().setClipboardText(text); }
+std::string ClipboardText() { return ActiveBackend().clipboardText(); }
 
 void PostWindowMessage(const WindowMessage& message) { g_messages.push_back(message); }
 

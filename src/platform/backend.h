@@ -46,6 +46,8 @@ struct CBackend {
     void (*presentDialogFrame)(WindowHandle window, const FrameImage& frame);
     bool (*dialogNeedsRedraw)(WindowHandle window);
     bool (*openUrl)(const std::string& url);
+    bool (*setClipboardText)(const std::string& text);
+    std::string (*clipboardText)();
     // The audio device that pulls the mixer's sum (platform/audio.h). True
     // when none opens, with why in one line (empty: a backend that has none).
     bool (*openAudioDevice)(std::string& why);

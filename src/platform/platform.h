@@ -224,6 +224,12 @@ std::string FindFontFile(const std::string& family);
 // standard error. True when the opener could not be started.
 bool OpenUrl(const std::string& url);
 
+// Puts UTF-8 text on the desktop's clipboard. The headless backend keeps it
+// for ClipboardText instead. True when the clipboard could not take it.
+bool SetClipboardText(const std::string& text);
+// The clipboard's text; empty when it holds none.
+std::string ClipboardText();
+
 // ---- Executable and folders -----------------------------------------------
 
 // Full path of the running executable (from /proc/self/exe), native form.

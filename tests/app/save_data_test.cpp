@@ -254,7 +254,9 @@ TEST_F(SaveData, AutosaveFollowsItsModeAndSkippingSavesNothing)
         // Control skip runs while its key (Ctrl) is held.
         game.Hold(14, c.controlSkip);
         game.Frame();
-        if (!c.controlSkip) ASSERT_EQ(game.engine().Runner().Status(), CCaret::STATUS_CLICK_WAIT);
+        if (!c.controlSkip) {
+            ASSERT_EQ(game.engine().Runner().Status(), CCaret::STATUS_CLICK_WAIT);
+        }
         EXPECT_EQ(FileExists(m_dir / "autosave.dat"), c.atWait);
         game.engine().Quit();
         EXPECT_EQ(FileExists(m_dir / "autosave.dat"), c.atClose);

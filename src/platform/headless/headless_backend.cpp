@@ -55,6 +55,8 @@ const CBackend kHeadlessBackend = {
     .presentDialogFrame = headless::PresentDialogFrame,
     .dialogNeedsRedraw = headless::DialogNeedsRedraw,
     .openUrl = headless::OpenUrl,
+    .setClipboardText = headless::SetClipboardText,
+    .clipboardText = headless::ClipboardText,
     .openAudioDevice = NoAudioDevice,
     .closeAudioDevice = CloseNoAudioDevice,
 };

@@ -34,4 +34,19 @@ bool OpenUrl(const std::string& url)
     return false;
 }
 
+namespace {
+
+// The clipboard of a run without a desktop; only the main thread uses it.
+std::string g_clipboard;
+
+}  // namespace
+
+bool SetClipboardText(const std::string& text)
+{
+    g_clipboard = text;
+    return false;
+}
+
+std::string ClipboardText() { return g_clipboard; }
+
 }  // namespace quorvel::platform::headless

@@ -32,5 +32,7 @@ void DestroyDialogWindow(WindowHandle window);
 void PresentDialogFrame(WindowHandle window, const FrameImage& frame);
 bool DialogNeedsRedraw(WindowHandle window);
 bool OpenUrl(const std::string& url);
+bool SetClipboardText(const std::string& text);
+std::string ClipboardText();
 
 }  // namespace quorvel::platform::headless

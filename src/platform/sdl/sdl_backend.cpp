@@ -82,6 +82,8 @@ const CBackend kSdlBackend = {
     .presentDialogFrame = sdl::PresentDialogFrame,
     .dialogNeedsRedraw = sdl::DialogNeedsRedraw,
     .openUrl = sdl::OpenUrl,
+    .setClipboardText = sdl::SetClipboardText,
+    .clipboardText = sdl::ClipboardText,
     .openAudioDevice = sdl::OpenAudioDevice,
     .closeAudioDevice = sdl::CloseAudioDevice,
 };
