@@ -181,7 +181,7 @@ bool CPackFile::Open(const std::string& name)
     if (m_stream) Close();
 
     // A plain file beside the game wins over any archive member of that name.
-    if (!CFile::Open(path)) {
+    if (!m_archivesOnly && !CFile::Open(path)) {
         int64_t size = CFile::GetSize();
         if (size < 0 || size > INT32_MAX) {
             Close();

@@ -61,6 +61,10 @@ public:
     static bool ListArchive(const std::string& path, std::vector<std::string>& names);
     // When set, Read returns the stored bytes without descrambling.
     void SetRaw(bool raw) { m_raw = raw; }
+    // When set, Open passes over a plain file of the name and looks in the
+    // archives only (a Lua include that failed in the plain file tries the
+    // archive's copy).
+    void SetArchivesOnly(bool archivesOnly) { m_archivesOnly = archivesOnly; }
     // The archive object for path, loaded (with its patches unless isPatch) on
     // first use and kept in the archive table. Empty on failure.
     static std::shared_ptr<CArchive> LoadArchive(const std::string& path, bool isPatch);
@@ -73,6 +77,7 @@ protected:
     CFileInfo m_member;
     std::shared_ptr<CArchive> m_archive;
     bool m_raw = false;
+    bool m_archivesOnly = false;
 
 private:
     // Opens entry (found in archive's table) and positions at its start.

@@ -90,16 +90,20 @@ int Include(CLua& host, lua_State* L)
     if (!IsString(L, 2)) return Bad(host, L, "includeの引数が不正です");
     const std::string name = String(L, 2);
     std::string error;
+    bool plainFile = false;
     {
         CFile file;
         std::string text;
         if (!file.Open(name) && !file.ReadAll(text)) {
+            plainFile = true;
             const std::string chunkName = "@" + name;
             RememberSource(L, chunkName, text);
             if (!host.RunFile(text, chunkName, error)) return 0;
         }
     }
+    // The plain file failed: its copy in the archives is the second chance.
     CQuorvelPackFile file;
+    file.SetArchivesOnly(plainFile);
     std::string text;
     if (file.Open(name) || file.ReadAll(text)) {
         host.LuaLog(L, 1, Host(host).Engine().ScriptText("includeで対象のファイルが見つかりません"), false);
