@@ -1,5 +1,6 @@
 // Blocks per second of the runner: a tight loop with a var update, run to its
-// end within one frame.
+// end within one frame, without and with a Lua tag filter; and the cost of one
+// call from Lua into the engine.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include "app/dynamic_variables.h"
 #include "app/quorvel.h"
+#include "lua/tags.h"
 #include "platform/platform.h"
 
 namespace {
@@ -80,5 +82,47 @@ void LoopWithVar(benchmark::State& state)
             3);
 }
 BENCHMARK(LoopWithVar)->Unit(benchmark::kMillisecond);
+
+// The same loop with a tag filter set: range(0) 0 has no function for the
+// loop's tags (each block costs the lookup), 1 a function for var that lets
+// it run (a Lua call for every third block).
+void LoopWithTagFilter(benchmark::State& state)
+{
+    const std::string filter = state.range(0) == 0 ? "{ print = function() return 1 end }"
+                                                   : "{ var = function(host, p) return 0 end }";
+    RunLoop(state,
+            "[lua]\nfunction install(host) host:setTagFilter(" + filter + ") end\n[/lua]\n"
+            "[calllua function=install]\n"
+            "[var name=f.i data=0]\n"
+            "[loop estimate=\"$f.i<" + std::to_string(kIterations) + "\"]\n"
+            "[var name=f.i data=$f.i+1]\n"
+            "[/loop]\n",
+            3);
+}
+BENCHMARK(LoopWithTagFilter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One method call from Lua into the engine, in a Lua loop: range(0) 0 is now
+// (the bare call), 1 var (a text in, a variable looked up, a text out).
+void LuaMethodCall(benchmark::State& state)
+{
+    CBenchGame game("[var name=f.x data=12345]\n[stop]\n");
+    if (game.engine().Start(false)) {
+        state.SkipWithError("the boot script did not load");
+        return;
+    }
+    game.engine().Update(1016);
+    CEngineLua& lua = game.engine().Lua();
+    const char* call = state.range(0) == 0 ? "host:now()" : "host:var('f.x')";
+    lua.RunChunk(std::string("function calls(host) for i = 1, ") + std::to_string(kIterations) + " do " + call +
+                 " end end");
+    for (auto _ : state) {
+        if (lua.CallFunction("calls")) {
+            state.SkipWithError(lua.ResultText().c_str());
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kIterations));
+}
+BENCHMARK(LuaMethodCall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
