@@ -546,9 +546,14 @@ bool CEngineLua::TagFilter(const CScriptBlock& block)
 
 bool CEngineLua::LogFilter(const std::string& line)
 {
-    if (!HasLogFilter()) return true;
+    // What the filter itself logs (a tag of its own that fails) passes
+    // unfiltered, rather than calling the filter again without end.
+    if (!HasLogFilter() || m_inLogFilter) return true;
     int32_t result = 0;
-    if (FilterLog(line, result)) {
+    m_inLogFilter = true;
+    const bool failed = FilterLog(line, result);
+    m_inLogFilter = false;
+    if (failed) {
         // The filter is gone, so this line passes no filter.
         m_engine.Log(1, "[Lua] LogFilter: %s", ResultText().c_str());
         return true;

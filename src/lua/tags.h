@@ -39,6 +39,7 @@ protected:
 
 private:
     CQuorvel& m_engine;
+    bool m_inLogFilter = false;
 };
 
 // calllua: calls the function named by "function" with every parameter.

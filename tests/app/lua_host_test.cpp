@@ -268,6 +268,11 @@ TEST_F(LuaHost, IncludePrefersTheFileBesideTheGameAndFallsBackToTheArchive)
         EXPECT_EQ(Global("source"), c.source);
         EXPECT_EQ(LogSince(before), c.log);
     }
+    // A file that includes itself ends when Lua's nesting limit stops it.
+    Write("self.lua", "depth = (depth or 0) + 1\nCLua.include(host, 'self.lua')\n");
+    ASSERT_TRUE(Do("host:include('self.lua')"));
+    EXPECT_GT(std::stoi(Global("depth")), 10);
+    EXPECT_EQ(game.engine().Runner().Status(), CCaret::STATUS_STOPPED);
 }
 
 TEST_F(LuaHost, AFailingHandlerRunsOnceAndResetClearsTheNames)
@@ -338,6 +343,12 @@ TEST_F(LuaHost, TheTagFilterCancelsOrLetsTagsRunAndTheLogFilterHidesLines)
                                                     "[Lua] LogFilter: log filter", "boom", "another secret"}));
     ASSERT_TRUE(Do("count = #seen"));
     EXPECT_EQ(Global("count"), "3");
+    // What the filter logs itself passes it unfiltered, once.
+    ASSERT_TRUE(Do("host:setLogFilter(function(h, line) h:tag({'jump', label = 'nowhere'}); return 1 end)"));
+    const size_t before = game.Log().size();
+    game.engine().Log(1, "%s", "filtered");
+    // A block made by Lua code that is not from a file has line -1.
+    EXPECT_EQ(LogSince(before), std::vector<std::string>{"(1): [jump label=\"nowhere\"] 指定された場所は見つかりません。"});
     // Blocks made by Lua are never offered to the filter.
     ASSERT_TRUE(Do("host:tag({'var', name = 'f.blocked', data = 2})"));
     EXPECT_EQ(game.Var("f.blocked"), "2");
