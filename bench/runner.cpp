@@ -101,6 +101,32 @@ void LoopWithTagFilter(benchmark::State& state)
 }
 BENCHMARK(LoopWithTagFilter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Ten thousand lyc of one-pixel colour layers under one group, in one frame:
+// the tags, the layer tree and the replay records together. Items are layers.
+void ManyLayers(benchmark::State& state)
+{
+    constexpr int kLayers = 10000;
+    CBenchGame game("[var name=f.i data=0]\n"
+                    "[loop estimate=\"$f.i<" + std::to_string(kLayers) + "\"]\n"
+                    "[lyc id=$f.i width=1 height=1 color=336699]\n"
+                    "[var name=f.i data=$f.i+1]\n"
+                    "[/loop]\n");
+    uint32_t time = 1000;
+    for (auto _ : state) {
+        if (game.engine().Start(true)) {
+            state.SkipWithError("the boot script did not load");
+            return;
+        }
+        game.engine().Update(time += 16);
+        if (game.engine().Runner().Status() != CCaret::STATUS_ENDED) {
+            state.SkipWithError("the layers were not made in one frame");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kLayers);
+}
+BENCHMARK(ManyLayers)->Unit(benchmark::kMillisecond);
+
 // One method call from Lua into the engine, in a Lua loop: range(0) 0 is now
 // (the bare call), 1 var (a text in, a variable looked up, a text out).
 void LuaMethodCall(benchmark::State& state)
