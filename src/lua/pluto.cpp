@@ -156,14 +156,10 @@ protected:
             return false;
         }
         if (spend(length)) return true;
-        if (luaL_loadbuffer(L, text, length, lua_tostring(L, nameIndex)) != 0) {
-            const char* message = lua_tostring(L, -1);
-            fail(std::string("cannot compile the source of a function: ") + (message ? message : "?"));
-            lua_pop(L, 1);
-            return true;
-        }
+        int status = luaL_loadbuffer(L, text, length, lua_tostring(L, nameIndex));
+        if (status != 0) return failedCall(status, "cannot compile the source of a function: ");
         w.scratch.clear();
-        int status = lua_dump(L, AppendToString, &w.scratch);
+        status = lua_dump(L, AppendToString, &w.scratch);
         lua_pop(L, 1);
         if (status != 0) {
             w.outOfMemory = true;
@@ -176,6 +172,20 @@ protected:
         w.chunkByText.emplace(text, w.chunks.size());
         w.chunks.push_back(std::move(dump));
         return false;
+    }
+
+    // A protected call failed with status and its message on the stack: the
+    // error is "not enough memory" when memory ran out, else what + message.
+    bool failedCall(int status, const char* what)
+    {
+        if (status == LUA_ERRMEM) {
+            w.outOfMemory = true;
+        } else {
+            const char* message = lua_tostring(L, -1);
+            fail(std::string(what) + (message ? message : "?"));
+        }
+        lua_pop(L, 1);
+        return true;
     }
 
     // Counts bytes of code against the call's budget (unlimited for persist).
@@ -678,10 +688,8 @@ private:
         lua_sethook(L, nullptr, 0, 0);
         int status = lua_pcall(L, 0, 1, 0);
         lua_sethook(L, hook, mask, count);
-        if (status != 0 || !lua_isfunction(L, -1)) {
-            const char* message = lua_tostring(L, -1);
-            return fail(std::string("cannot rebuild a function: ") + (message ? message : "?"));
-        }
+        if (status != 0) return failedCall(status, "cannot rebuild a function: ");
+        if (!lua_isfunction(L, -1)) return fail("cannot rebuild a function");
         int f = lua_gettop(L);
         lua_pushvalue(L, f);
         lua_rawseti(L, kObjects, id);
@@ -757,10 +765,8 @@ private:
         w.scratch.append(factory->sourceField({}));
         w.scratch.append(body);
         w.scratch.append(bytes.substr(inner.end));
-        if (luaL_loadbuffer(L, w.scratch.data(), w.scratch.size(), "=pluto") != 0) {
-            const char* message = lua_tostring(L, -1);
-            return fail(std::string("cannot rebuild a function: ") + (message ? message : "?"));
-        }
+        int status = luaL_loadbuffer(L, w.scratch.data(), w.scratch.size(), "=pluto");
+        if (status != 0) return failedCall(status, "cannot rebuild a function: ");
         int slot = static_cast<int>(w.factoryByKey.size()) + 1;
         lua_pushvalue(L, -1);
         lua_rawseti(L, kFactories, slot);
@@ -781,10 +787,7 @@ private:
         std::string text = n == 0 ? "return function() end"
                                   : "local " + names + " return function() return " + names + " end";
         int status = luaL_loadbuffer(L, text.data(), text.size(), "=pluto");
-        if (status != 0) {
-            lua_pop(L, 1);
-            return fail("cannot compile the function factory");
-        }
+        if (status != 0) return failedCall(status, "cannot compile the function factory: ");
         w.scratch.clear();
         status = lua_dump(L, AppendToString, &w.scratch);
         lua_pop(L, 1);

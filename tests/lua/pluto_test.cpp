@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -459,6 +461,69 @@ TEST_P(PlutoHostileString, IsALuaErrorAndTheStateGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(Pluto, PlutoHostileString, ::testing::ValuesIn(HostileCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An allocator with a ceiling that a test can move.
+struct CappedMemory {
+    size_t used = 0;
+    size_t limit = SIZE_MAX;
+
+    static void* Allocate(void* self, void* block, size_t oldSize, size_t newSize)
+    {
+        auto* memory = static_cast<CappedMemory*>(self);
+        size_t before = block ? oldSize : 0;
+        if (newSize == 0) {
+            memory->used -= before;
+            std::free(block);
+            return nullptr;
+        }
+        if (newSize > before && memory->used + (newSize - before) > memory->limit) return nullptr;
+        void* grown = std::realloc(block, newSize);
+        if (grown) memory->used += newSize - before;
+        return grown;
+    }
+};
+
+// Memory running out at any point of either direction is a Lua error: the
+// work pluto keeps in C++ is freed with its userdata (the sanitizer build
+// would report a leak), and the state goes on once memory is back.
+TEST(Pluto, MemoryRunningOutAnywhereIsAnError)
+{
+    LuaState source;
+    std::string rich = RichString(source);
+    CappedMemory memory;
+    lua_State* L = lua_newstate(CappedMemory::Allocate, &memory);
+    ASSERT_NE(L, nullptr);
+    luaL_openlibs(L);
+    OpenPluto(L);
+    ASSERT_EQ(luaL_dostring(L, "permanents = {print = print}"), 0);
+    lua_pushlstring(L, rich.data(), rich.size());
+    lua_setglobal(L, "rich");
+    const char* kBothWays = "local v = pluto.unpersist(permanents, rich) "
+                            "return pluto.persist({[print] = 'print'}, v)";
+    int successes = 0;
+    int failures = 0;
+    for (size_t extra = 0; extra < 64 * 1024; extra += 97) {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        memory.limit = memory.used + extra;
+        int status = luaL_loadstring(L, kBothWays);
+        if (status == 0) status = lua_pcall(L, 0, 1, 0);
+        memory.limit = SIZE_MAX;
+        if (status == 0) {
+            ++successes;
+        } else {
+            ++failures;
+            const char* message = lua_tostring(L, -1);
+            EXPECT_TRUE(status == LUA_ERRMEM || (message && std::strstr(message, "not enough memory")))
+                << status << ": " << (message ? message : "");
+        }
+        lua_pop(L, 1);
+        ASSERT_EQ(lua_gettop(L), 0);
+    }
+    EXPECT_GT(successes, 0);
+    EXPECT_GT(failures, 100);
+    ASSERT_EQ(luaL_dostring(L, "assert(pluto.unpersist(permanents, rich).self)"), 0) << lua_tostring(L, -1);
+    lua_close(L);
+}
 
 // The hand-built strings above are read as intended when they are whole.
 TEST(PlutoHostile, HandBuiltFunctionsReadWhenRight)
