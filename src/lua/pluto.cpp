@@ -599,8 +599,10 @@ private:
         }
         size_t length = 0;
         const char* key = lua_tolstring(L, index, &length);
-        std::string quoted = "\"" + std::string(key, std::min<size_t>(length, 60));
-        return quoted + (length > 60 ? "...\"" : "\"");
+        std::string quoted(1, '"');
+        quoted.append(key, std::min<size_t>(length, 60));
+        quoted.append(length > 60 ? "...\"" : "\"");
+        return quoted;
     }
 
     bool table(int depth)
