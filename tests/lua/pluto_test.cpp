@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "lua_fixture.h"
+#include "support/test_support.h"
 
 namespace quorvel {
 namespace {
@@ -523,6 +525,23 @@ TEST(Pluto, MemoryRunningOutAnywhereIsAnError)
     EXPECT_GT(failures, 100);
     ASSERT_EQ(luaL_dostring(L, "assert(pluto.unpersist(permanents, rich).self)"), 0) << lua_tostring(L, -1);
     lua_close(L);
+}
+
+// The fuzz target's seeds are strings of the current format: each unpersists
+// with the fuzz target's permanents.
+TEST(PlutoHostile, FuzzSeedsAreValidStrings)
+{
+    std::filesystem::path folder = test::SourcePath("fuzz/corpus/fuzz_pluto");
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        LuaState lua;
+        lua.run("permanents = {print = print, [1] = string}");
+        std::string message;
+        EXPECT_EQ(lua.unpersist(test::ReadFile(entry.path().string()), &message), 0)
+            << entry.path().filename() << ": " << message;
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 4);
 }
 
 // The hand-built strings above are read as intended when they are whole.
