@@ -402,5 +402,30 @@ TEST_F(LuaHost, ADebugSkipFastForwardsToItsTargetWithinOneFrame)
     EXPECT_EQ(game.engine().Runner().Caret().m_index, 4);
 }
 
+TEST_F(LuaHost, PersistedLuaStateComesBackThroughASaveFileInAFreshEngine)
+{
+    const std::string script =
+        "[lua]\n"
+        "function counter() local n = 0; return function() n = n + 1; return n end end\n"
+        "function keep(h)\n"
+        "  local state = {count = counter(), flags = {}}\n"
+        "  state.flags.self = state.flags\n"
+        "  state.count(); state.count()\n"
+        "  h:tag({'var', name = 'f.state', data = pluto.persist({}, state)})\n"
+        "end\n"
+        "[/lua]\n"
+        "[calllua function=keep]\n[save file=slot.dat]\n@\n[stop]\n";
+    Run(script);
+    ASSERT_NE(m_game->Var("f.state").find('\0'), std::string::npos) << "the string holds zero bytes";
+
+    // A game that never made the state: the functions come from the string.
+    Run("[stop]\n");
+    ASSERT_FALSE(m_game->engine().SaveData().Load("slot.dat", false));
+    ASSERT_TRUE(Do("local state = pluto.unpersist({}, host:var('f.state')); "
+                   "third = state.count(); cycle = tostring(state.flags.self == state.flags)"));
+    EXPECT_EQ(Global("third"), "3");
+    EXPECT_EQ(Global("cycle"), "true");
+}
+
 }  // namespace
 }  // namespace quorvel::test
