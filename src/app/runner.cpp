@@ -55,6 +55,7 @@ void CRunner::Run()
 {
     // During a debug skip: the last wait check kept its wait.
     bool held = false;
+    size_t blocks = 0;
     for (;;) {
         const int32_t status = m_caret.m_status;
         if (status == CCaret::STATUS_RUNNING) held = false;
@@ -63,6 +64,10 @@ void CRunner::Run()
             return;
 
         case CCaret::STATUS_RUNNING: {
+            if (++blocks > kMaxBlocksPerFrame) {
+                ReportRunaway();
+                return;
+            }
             // The glyph of a wait goes once the script moves on.
             if (m_engine.MessageLayers().GlyphShown()) m_engine.MessageLayers().RemoveClickWaitGlyph();
             if (!m_caret.m_inserted.empty()) {
@@ -141,6 +146,16 @@ void CRunner::Run()
             return;
         }
     }
+}
+
+void CRunner::ReportRunaway()
+{
+    if (!m_runawayPlaces.emplace(m_caret.m_file, m_caret.m_index).second) return;
+    const std::shared_ptr<const CScript> script = m_engine.Scripts().Find(m_caret.m_file);
+    const bool inFile = script && m_caret.m_index >= 0 && static_cast<size_t>(m_caret.m_index) < script->blocks.size();
+    const int32_t line = inFile ? script->blocks[static_cast<size_t>(m_caret.m_index)].line : 0;
+    m_engine.Log(1, "%s(%d): 待ちのないまま %zu 個のブロックを実行しました。ループに待ちがないかもしれません。続きは次のフレームで実行します。",
+                 m_caret.m_file.c_str(), line, kMaxBlocksPerFrame);
 }
 
 void CRunner::EndGame()

@@ -55,6 +55,11 @@ public:
     // is stopped with an error long before memory or the stack run out.
     static constexpr size_t kMaxCallDepth = 10000;
     static constexpr size_t kMaxTagDepth = 200;
+    // Blocks run back to back until a wait; past this many in one frame (a
+    // fifth of a second of the fastest loop, far more than any real frame
+    // needs) the frame ends there and the script goes on in the next one,
+    // so a loop without a wait cannot hang the game.
+    static constexpr size_t kMaxBlocksPerFrame = 1000000;
 
     explicit CRunner(CQuorvel& engine);
     CRunner(const CRunner&) = delete;
@@ -172,6 +177,9 @@ private:
     // Takes the next block of the file with already-read tracking.
     void TrackRead(const std::string& file, int32_t index);
     bool CallMacro(const CScriptBlock& block);
+    // The frame ran kMaxBlocksPerFrame blocks without a wait: says where,
+    // once per place.
+    void ReportRunaway();
     void EndGame();
 
     CQuorvel& m_engine;
@@ -206,6 +214,8 @@ private:
     int32_t m_outerLine = 0;
     // Roles the runner acted on in this frame.
     std::set<int> m_usedRoles;
+    // Places where a frame ran out of blocks, reported once each.
+    std::set<std::pair<std::string, int32_t>> m_runawayPlaces;
     // Key-press handlers run in this frame (false: without repeat, true:
     // with). A key reads pushed for the whole frame, so a handler whose jump
     // comes back to a wait in the same frame would otherwise run for ever.

@@ -51,6 +51,19 @@ TEST_F(HeadlessRun, TheFrameLimitEndsAGameThatWaits)
     EXPECT_EQ(m_vars, "a=1\n");
 }
 
+TEST_F(HeadlessRun, ALoopWithoutAWaitEndsEachFrameAndTheFrameLimitStillEndsTheRun)
+{
+    WriteFile(m_dir / "game/system.ini", "[WINDOWS]\nCHARSET=utf-8\nDEBUG_MODE=1\nDEBUG_LEVEL=1\n");
+    Game("[var name=n data=0]\n*top\n[var name=n data=$n+1]\n[jump label=top]\n");
+    EXPECT_EQ(Run("", {"-frames", "3"}), 0) << m_result.err;
+    // A million blocks a frame, two blocks a turn, three frames.
+    EXPECT_EQ(m_vars, "n=1500000\n");
+    const std::string message = "main.iet(4): 待ちのないまま 1000000 個のブロックを実行しました。"
+                                "ループに待ちがないかもしれません。続きは次のフレームで実行します。\n";
+    EXPECT_NE(m_result.err.find(message), std::string::npos) << m_result.err;
+    EXPECT_EQ(m_result.err.find(message), m_result.err.rfind(message)) << "reported once";
+}
+
 TEST_F(HeadlessRun, AltReturnDoesNotAdvanceAClickWait)
 {
     Game("@\n[var name=a data=1]\n");
