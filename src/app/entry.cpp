@@ -30,6 +30,26 @@ using StringMap = CDynamicVariables::StringMap;
 const char* const kStartupErrorCaption = "起動エラー";
 const char* const kRunErrorCaption = "エラー";
 const char* const kOutOfMemory = "メモリが足りなくなったため、ゲームを終了します。";
+const char* const kUsage =
+    "usage: quorvel [options] [game-folder]\n"
+    "\n"
+    "Plays the game in game-folder (default: the folder of the quorvel program).\n"
+    "\n"
+    "  -game DIR           the game folder\n"
+    "  -info               print the configuration the game would start with, and exit\n"
+    "  -headless           play without a window, on a virtual clock; with:\n"
+    "    -frames N           stop after N frames\n"
+    "    -input FILE         play the input script FILE (clicks, keys, screenshots)\n"
+    "    -dumpvars FILE      write every variable to FILE at the end\n"
+    "    -screenshot F:FILE  write the picture of frame F as a PNG file (may be repeated)\n"
+    "    -audio FILE         write everything the run played as a WAV file\n"
+    "    -seed N             seed the random generator\n"
+    "  -fsr                force the software renderer\n"
+    "  /s, /p N            screen-saver start and preview\n"
+    "  -h, --help          print this text\n"
+    "\n"
+    "See docs/command-line.md and docs/headless.md.\n";
+
 const char* const kWindowFailed =
     "ウィンドウの生成に失敗しました。\nデスクトップ解像度が低すぎることが原因の可能性があります。";
 
@@ -167,8 +187,11 @@ std::string InfoReport(const CDynamicVariables& store)
     for (const char* key : {"ApplicationPath", "GameDataPath", "SaveDataPath"}) line(key, store.GetString(key));
     for (const auto& [key, value] : store.GetStringMap("ApplicationArguments")) line("arg." + key, value);
 
+    // The executable itself counts only when an archive is attached to it.
     const std::string& packPath = GetPackPath();
-    line("pack", packPath + (OpensAsPlainFile(packPath) ? " <OK>" : " <NG>"));
+    const bool packFound = packPath == store.GetString("ApplicationPath") ? CPackFile::GetArchive(packPath) != nullptr
+                                                                          : OpensAsPlainFile(packPath);
+    line("pack", packPath + (packFound ? " <OK>" : " <NG>"));
     std::string patches;
     for (int patch : FindPatches(packPath)) patches += (patches.empty() ? "" : " ") + std::to_string(patch);
     line("patches", patches);
@@ -196,8 +219,18 @@ bool ReadUnsigned(const std::string& text, uint64_t& value)
     return false;
 }
 
+// Every value given to the option, in order (the parsed arguments keep only
+// the last of a repeated option).
+std::vector<std::string> RepeatedOption(const std::vector<std::string>& given, const std::string& name)
+{
+    std::vector<std::string> values;
+    for (size_t i = 0; i + 1 < given.size(); ++i)
+        if (given[i] == "-" + name || given[i] == "/" + name) values.push_back(given[i + 1]);
+    return values;
+}
+
 // True on failure, after saying what is wrong on standard error.
-bool ReadHeadlessOptions(const StringMap& arguments, HeadlessOptions& options)
+bool ReadHeadlessOptions(const StringMap& arguments, const std::vector<std::string>& given, HeadlessOptions& options)
 {
     auto value = [&arguments](const char* key) -> const std::string* {
         auto it = arguments.find(key);
@@ -219,18 +252,20 @@ bool ReadHeadlessOptions(const StringMap& arguments, HeadlessOptions& options)
     if (const std::string* dump = value("dumpvars"); dump && !dump->empty()) options.dumpVars = MakeAbsolute(*dump);
     if (const std::string* audio = value("audio"); audio && !audio->empty()) options.audio = MakeAbsolute(*audio);
     std::vector<platform::CInputEvent> shots;
-    if (const std::string* shot = value("screenshot")) {
+    std::vector<std::string> shotValues = RepeatedOption(given, "screenshot");
+    if (shotValues.empty() && value("screenshot")) shotValues.push_back(*value("screenshot"));
+    for (const std::string& shot : shotValues) {
         // FRAME:FILE, as the input script's "FRAME screenshot FILE".
-        const size_t colon = shot->find(':');
+        const size_t colon = shot.find(':');
         uint64_t frame = 0;
-        if (colon == std::string::npos || colon + 1 == shot->size() || ReadUnsigned(shot->substr(0, colon), frame)) {
-            std::fprintf(stderr, "quorvel: -screenshot wants FRAME:FILE, not \"%s\"\n", shot->c_str());
+        if (colon == std::string::npos || colon + 1 == shot.size() || ReadUnsigned(shot.substr(0, colon), frame)) {
+            std::fprintf(stderr, "quorvel: -screenshot wants FRAME:FILE, not \"%s\"\n", shot.c_str());
             return true;
         }
         platform::CInputEvent event;
         event.frame = frame;
         event.kind = platform::CInputEvent::Kind::Screenshot;
-        event.text = MakeAbsolute(shot->substr(colon + 1));
+        event.text = MakeAbsolute(shot.substr(colon + 1));
         shots.push_back(event);
     }
     if (const std::string* input = value("input"); input && !input->empty()) {
@@ -321,13 +356,19 @@ int RunGame(const std::shared_ptr<CDynamicVariables>& configuration, bool headle
 int QuorvelMain(int argc, char* argv[])
 {
     const std::vector<std::string> given(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    for (const std::string& word : given) {
+        if (word == "--help" || word == "-help" || word == "-h" || word == "-?" || word == "/?") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     const StringMap arguments = ParseCommandLine(MakeRawCommandLine(given));
     const bool info = arguments.count("info") != 0;
     const bool headless = arguments.count("headless") != 0;
     platform::SelectBackend(headless ? "headless" : "sdl");
     HeadlessOptions options;
     if (headless) {
-        if (ReadHeadlessOptions(arguments, options)) return 2;
+        if (ReadHeadlessOptions(arguments, given, options)) return 2;
         // A clock that starts at 0 would read as "never" to the engine's timers.
         platform::SetVirtualTime(1000);
     }
@@ -360,6 +401,12 @@ int QuorvelMain(int argc, char* argv[])
     }
 
     store.SetString("SaveDataPath", ChooseSaveDirectory(store, !info));
+
+    if (headless && (store.GetInt("ini.Width") < 1 || store.GetInt("ini.Height") < 1)) {
+        std::fprintf(stderr, "quorvel: the game is %lld x %lld pixels: WIDTH and HEIGHT in system.ini must be 1 or more\n",
+                     static_cast<long long>(store.GetInt("ini.Width")), static_cast<long long>(store.GetInt("ini.Height")));
+        return 2;
+    }
 
     if (info) {
         const std::string report = InfoReport(store);

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "fs/pack_writer.h"
@@ -62,6 +63,36 @@ void WriteArchive(const std::string& path, const std::map<std::string, std::stri
     EXPECT_FALSE(out.Commit());
 }
 
+TEST(Entry, HelpPrintsTheUsageAndStartsNoGame)
+{
+    for (const char* option : {"--help", "-h", "-help", "/?"}) {
+        SCOPED_TRACE(option);
+        TempDir game;
+        const CommandResult result = RunQuorvel({option, game.path()});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out.rfind("usage: quorvel [options] [game-folder]\n", 0), 0u) << result.out;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST(Entry, EveryScreenshotOptionIsTakenAndAnEmptyGameSizeIsReported)
+{
+    TempDir game;
+    WriteFile(game / "system.ini", "[WINDOWS]\nWIDTH=4\nHEIGHT=2\n");
+    WriteFile(game / "main.iet", "[lyc id=a width=4 height=2 color=FF0000]\n[flip]\n[stop]\n");
+    CommandResult result = RunQuorvel({"-headless", "-frames", "4", "-screenshot", "1:one.png", "-screenshot",
+                                       "3:three.png", game.path()},
+                                      game.path());
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::exists(game / "one.png"));
+    EXPECT_TRUE(std::filesystem::exists(game / "three.png"));
+
+    WriteFile(game / "system.ini", "[WINDOWS]\nWIDTH=0\nHEIGHT=2\n");
+    result = RunQuorvel({"-headless", "-frames", "4", game.path()});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "quorvel: the game is 0 x 2 pixels: WIDTH and HEIGHT in system.ini must be 1 or more\n");
+}
+
 TEST(Entry, InfoWithoutSystemIniReportsTheDefaults)
 {
     TempDir game;
@@ -77,7 +108,7 @@ TEST(Entry, InfoWithoutSystemIniReportsTheDefaults)
               "ini.ForceSoftwareRender=false\n"
               "ini.ImageMemoryLimit=512\n"
               "ApplicationPath=" + exe + "\nGameDataPath=" + game.path() + "\nSaveDataPath=" + game.path() +
-              "\narg.info=" + game.path() + "\npack=" + exe + " <OK>\npatches=\nboot=main.iet <NG>\n");
+              "\narg.info=" + game.path() + "\npack=" + exe + " <NG>\npatches=\nboot=main.iet <NG>\n");
 }
 
 TEST(Entry, InfoWithSystemIni)
@@ -135,13 +166,13 @@ TEST(Entry, PackPathProbes)
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"quorvel.pfs", "root.pfs"}, "quorvel.pfs"},
         {{"root.pfs"}, "root.pfs"},
-        {{"other.pfs"}, ""},  // neither: the executable itself
+        {{"other.pfs"}, ""},  // neither: the executable itself, which has no archive attached
     };
     for (const auto& [files, expected] : cases) {
         TempDir game;
         for (const std::string& file : files) WriteFile(game / file, "");
-        const std::string pack = expected.empty() ? Executable() : game / expected;
-        EXPECT_EQ(Info({"-info", game.path()})["pack"], pack + " <OK>");
+        const std::string pack = expected.empty() ? Executable() + " <NG>" : game / expected + " <OK>";
+        EXPECT_EQ(Info({"-info", game.path()})["pack"], pack);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/input_state.h"
 #include "platform/sdl/dialog_window.h"
 #include "platform/sdl/event_translation.h"
@@ -57,7 +58,13 @@ bool StartVideo()
     // where the player would see nothing: that is no window.
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (!(x11 && *x11) && !(wayland && *wayland)) return true;
+    if (!(x11 && *x11) && !(wayland && *wayland)) {
+        // The engine's own message then blames the desktop's resolution;
+        // this line says what is really missing.
+        WriteMessageToStandardError("no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                                    "-headless plays without one", "quorvel");
+        return true;
+    }
     // The window surface only carries our finished frame to the screen. Left
     // to choose, SDL on Linux makes a hidden OpenGL window and context just to
     // read the driver's vendor name, and so loads the whole GL driver (on
@@ -65,7 +72,10 @@ bool StartVideo()
     // for a frame that shared memory shows as well. The environment variable
     // SDL_FRAMEBUFFER_ACCELERATION still overrides this.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        WriteMessageToStandardError(std::string("the display cannot be opened: ") + SDL_GetError(), "quorvel");
+        return true;
+    }
     // The window system's own events tell the keyboard's state when the
     // window gets the keyboard back, which SDL's key events do not.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
