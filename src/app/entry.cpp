@@ -286,9 +286,13 @@ bool ReadHeadlessOptions(const StringMap& arguments, const std::vector<std::stri
                 event.text = MakeAbsolute(event.text);
         }
     }
-    // The option's screenshot joins the script's events of its frame, after them.
+    // The option's screenshot joins the script's numbered events of its
+    // frame, after them (the events of w lines come after every numbered one).
+    using When = platform::CInputEvent::When;
     for (platform::CInputEvent& event : shots) {
-        auto at = std::upper_bound(options.events.begin(), options.events.end(), event.frame,
+        auto numberedEnd = std::find_if(options.events.begin(), options.events.end(),
+                                        [](const platform::CInputEvent& e) { return e.when != When::Frame; });
+        auto at = std::upper_bound(options.events.begin(), numberedEnd, event.frame,
                                    [](uint64_t frame, const platform::CInputEvent& e) { return frame < e.frame; });
         options.events.insert(at, std::move(event));
     }

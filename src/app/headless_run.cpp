@@ -9,6 +9,7 @@
 
 #include "app/dialog.h"
 #include "app/main_window.h"
+#include "app/quorvel.h"
 #include "gfx/surface.h"
 #include "image/png.h"
 #include "layer/stage.h"
@@ -95,6 +96,15 @@ void CHeadlessRun::WriteScreenshot(const std::string& path)
 {
     if (!m_window.Engine() || quorvel::WriteScreenshot(*m_window.Engine(), path))
         std::fprintf(stderr, "quorvel: cannot write %s\n", path.c_str());
+}
+
+bool CHeadlessRun::WaitsForClick()
+{
+    CQuorvel* engine = m_window.Engine();
+    if (!engine) return false;
+    const int32_t status = engine->Runner().Status();
+    return (status == CCaret::STATUS_CLICK_WAIT && !engine->MessageLayers().ShowingText()) ||
+           status == CCaret::STATUS_STOPPED;
 }
 
 }  // namespace quorvel

@@ -29,6 +29,7 @@ public:
     bool AnswerDialog(int answer, const std::string& text) override;
     void DumpVariables(const std::string& path) override;
     void WriteScreenshot(const std::string& path) override;
+    bool WaitsForClick() override;
 
 private:
     CMainWindow& m_window;

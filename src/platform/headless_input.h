@@ -14,8 +14,14 @@ namespace quorvel::platform {
 
 struct CInputEvent {
     enum class Kind { Down, Up, Move, Wheel, Text, Dialog, DumpVars, Screenshot, Quit };
+    // Frame: at the frame numbered frame. Wait: a "w" line, at the first
+    // frame after the previous w line's events in which the game waits for a
+    // click with its text shown, or stops. After: frame frames after the
+    // event before it (the release of a w line's click or key).
+    enum class When { Frame, Wait, After };
     uint64_t frame = 0;
     Kind kind = Kind::Quit;
+    When when = When::Frame;
     // Down, Up: the virtual-key number in x. Move: the point. Wheel: the delta
     // in x. Dialog: the answer in x.
     int x = 0, y = 0;
@@ -25,9 +31,10 @@ struct CInputEvent {
 
 // Reads a whole input script. "click X Y" becomes a move, button 1 down at its
 // frame and up at the next; "key K" a key down and its release at the next
-// frame. The events come out in frame order, events of one frame in the order
-// written. True on failure, with error saying "line N: what" and events left
-// as they were.
+// frame. The numbered events come first, in frame order (events of one frame
+// in the order written), then the events of "w" lines in the order written.
+// True on failure, with error saying "line N: what" and events left as they
+// were.
 bool ParseInputScript(std::string_view text, std::vector<CInputEvent>& events, std::string& error);
 
 // What the input script needs from the game above the platform. The backend
@@ -47,6 +54,9 @@ public:
     // standard error when it cannot.
     virtual void DumpVariables(const std::string& path) = 0;
     virtual void WriteScreenshot(const std::string& path) = 0;
+    // The game waits for a click with all its text shown, or stops: a "w"
+    // line may happen now.
+    virtual bool WaitsForClick() = 0;
 };
 
 // Makes events the headless backend's input from the next frame on. A frame

@@ -304,6 +304,21 @@ TEST_F(TextFade, AClickDuringTheFadeCompletesTheTextAndTheWaitGoesOn)
     EXPECT_FALSE(Has("done.txt", "f.step=1\n")) << "the click completed the text, not the wait";
 }
 
+TEST_F(TextGame, WLinesClickWhenTheTextIsShownWhateverItsSpeed)
+{
+    // The same input script for a quick fade and for one of three seconds:
+    // each w line waits until the wait shows all its text.
+    for (const char* time : {"30", "3000"}) {
+        SCOPED_TRACE(time);
+        Run(std::string("[font face=box size=16 rubysize=0 left=0 top=0 width=128 height=32 color=FFFFFF]\n"
+                        "[scetween mode=add type=in param=alpha diff=-255 time=") + time + " delay=30]\n"
+                        "あいう\n@\n[var name=f.step data=1]\nえお\n@\n[var name=f.step data=2]\n[stop]\n",
+            "w click 1 1\nw dumpvars first.txt\nw click 1 1\nw dumpvars second.txt\n", "600");
+        EXPECT_TRUE(Has("first.txt", "f.step=1\n"));
+        EXPECT_TRUE(Has("second.txt", "f.step=2\n"));
+    }
+}
+
 TEST_F(TextGame, AVerticalPageRunsInColumnsFromTheTopRight)
 {
     // Lines of two cells (width 40) turned a quarter about (left, top): line

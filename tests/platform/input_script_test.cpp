@@ -65,14 +65,40 @@ TEST(InputScript, EventsComeInFrameOrderAndKeepTheirOrderWithinAFrame)
     EXPECT_EQ(order, expected);
 }
 
+TEST(InputScript, WLinesFollowTheNumberedOnesInTheOrderWritten)
+{
+    using When = CInputEvent::When;
+    const auto events = Parse("w click 3 4\n9 key 65\nw key 13\n2 move 1 1\nw screenshot a.png\n");
+    struct Expected {
+        When when;
+        uint64_t frame;
+        Kind kind;
+        int x;
+    };
+    const Expected expected[] = {
+        {When::Frame, 2, Kind::Move, 1},  {When::Frame, 9, Kind::Down, 65}, {When::Frame, 10, Kind::Up, 65},
+        // The click: the move waits, the press comes with it, the release a frame later.
+        {When::Wait, 0, Kind::Move, 3},   {When::After, 0, Kind::Down, 1},  {When::After, 1, Kind::Up, 1},
+        {When::Wait, 0, Kind::Down, 13},  {When::After, 1, Kind::Up, 13},   {When::Wait, 0, Kind::Screenshot, 0},
+    };
+    ASSERT_EQ(events.size(), std::size(expected));
+    for (size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[i].when, expected[i].when);
+        EXPECT_EQ(events[i].frame, expected[i].frame);
+        EXPECT_EQ(events[i].kind, expected[i].kind);
+        EXPECT_EQ(events[i].x, expected[i].x);
+    }
+}
+
 TEST(InputScript, MistakesNameTheirLineAndLeaveTheEventsAlone)
 {
     const struct {
         const char* script;
         const char* error;
     } cases[] = {
-        {"x click 1 2\n", "line 1: a frame number was expected"},
-        {"-1 quit\n", "line 1: a frame number was expected"},
+        {"x click 1 2\n", "line 1: a frame number or w was expected"},
+        {"-1 quit\n", "line 1: a frame number or w was expected"},
         {"1 quit\n2 jump\n", "line 2: unknown command \"jump\""},
         {"1 click 5\n", "line 1: bad arguments for click"},
         {"1 click 5 6 7\n", "line 1: bad arguments for click"},
@@ -83,7 +109,7 @@ TEST(InputScript, MistakesNameTheirLineAndLeaveTheEventsAlone)
         {"1 dumpvars\n", "line 1: bad arguments for dumpvars"},
         {"1 dialog 2\n", "line 1: bad arguments for dialog"},
         {"1 quit now\n", "line 1: bad arguments for quit"},
-        {"99999999999999999999999 quit\n", "line 1: a frame number was expected"},
+        {"99999999999999999999999 quit\n", "line 1: a frame number or w was expected"},
     };
     for (const auto& c : cases) {
         std::vector<CInputEvent> events(1);

@@ -1,4 +1,5 @@
 // The headless backend's event source: the input script played frame by frame as window messages and key states.
+#include <algorithm>
 #include <deque>
 #include <utility>
 
@@ -17,7 +18,13 @@ constexpr WindowHandle kWindow = 1;
 struct CScriptPlayer {
     IHeadlessHost* host = nullptr;
     std::vector<CInputEvent> events;
+    // The next numbered event, and the next event of the w lines (which
+    // follow the numbered ones in events).
     size_t next = 0;
+    size_t nextInSequence = 0;
+    // The frame the last event of the w lines happened in, once one did.
+    bool sequenceStarted = false;
+    uint64_t sequenceFrame = 0;
     uint64_t frame = 0;
     uint64_t frameLimit = 0;
     int cursorX = 0, cursorY = 0;
@@ -104,6 +111,10 @@ void PlayInputScript(std::vector<CInputEvent> events, uint64_t frameLimit, IHead
     g_player.host = &host;
     g_player.events = std::move(events);
     g_player.frameLimit = frameLimit;
+    g_player.nextInSequence = static_cast<size_t>(
+        std::find_if(g_player.events.begin(), g_player.events.end(),
+                     [](const CInputEvent& e) { return e.when != CInputEvent::When::Frame; }) -
+        g_player.events.begin());
 }
 
 void StopInputScript()
@@ -129,8 +140,22 @@ void BeginFrame()
     if (frame > 0) {
         if (const uint32_t period = g_player.host->UnpacedFramePeriod()) AdvanceVirtualTime(period);
     }
-    while (g_player.next < g_player.events.size() && g_player.events[g_player.next].frame <= frame)
-        Apply(g_player.events[g_player.next++]);
+    std::vector<CInputEvent>& events = g_player.events;
+    while (g_player.next < events.size() && events[g_player.next].when == CInputEvent::When::Frame &&
+           events[g_player.next].frame <= frame)
+        Apply(events[g_player.next++]);
+    while (g_player.nextInSequence < events.size()) {
+        const CInputEvent& event = events[g_player.nextInSequence];
+        const bool ready = event.when == CInputEvent::When::Wait
+                               ? (!g_player.sequenceStarted || frame > g_player.sequenceFrame) &&
+                                     g_player.host->WaitsForClick()
+                               : frame >= g_player.sequenceFrame + event.frame;
+        if (!ready) break;
+        Apply(event);
+        g_player.sequenceStarted = true;
+        g_player.sequenceFrame = frame;
+        ++g_player.nextInSequence;
+    }
     if (!g_player.dialogAnswers.empty()) {
         const CInputEvent& answer = g_player.dialogAnswers.front();
         if (g_player.host->AnswerDialog(answer.x, answer.text)) g_player.dialogAnswers.pop_front();

@@ -71,7 +71,14 @@ bool ParseInputScript(std::string_view text, std::vector<CInputEvent>& events, s
             return true;
         };
         CInputEvent event;
-        if (ReadNumber(frameWord, event.frame) || event.frame > kMaxFrame) return fail("a frame number was expected");
+        // The second event of a click or a key: one frame after the first.
+        CInputEvent::When second = CInputEvent::When::Frame;
+        if (frameWord == "w") {
+            event.when = CInputEvent::When::Wait;
+            second = CInputEvent::When::After;
+        } else if (ReadNumber(frameWord, event.frame) || event.frame > kMaxFrame) {
+            return fail("a frame number or w was expected");
+        }
         const std::string_view command = NextWord(rest);
         std::string_view afterCommand = rest;
         bool bad = false;
@@ -83,10 +90,16 @@ bool ParseInputScript(std::string_view text, std::vector<CInputEvent>& events, s
             expectEnd();
             if (!bad && command == "click") {
                 parsed.push_back(event);
-                CInputEvent down{event.frame, CInputEvent::Kind::Down, 1, 0, {}};
-                CInputEvent up{event.frame + 1, CInputEvent::Kind::Up, 1, 0, {}};
+                CInputEvent down = event;
+                down.kind = CInputEvent::Kind::Down;
+                down.x = 1;
+                down.y = 0;
+                if (down.when == CInputEvent::When::Wait) down.when = CInputEvent::When::After;  // with the move
                 parsed.push_back(down);
-                event = up;
+                event = down;
+                event.kind = CInputEvent::Kind::Up;
+                event.when = second;
+                event.frame = second == CInputEvent::When::After ? 1 : down.frame + 1;
             }
         } else if (command == "down" || command == "up" || command == "key") {
             event.kind = command == "up" ? CInputEvent::Kind::Up : CInputEvent::Kind::Down;
@@ -94,8 +107,9 @@ bool ParseInputScript(std::string_view text, std::vector<CInputEvent>& events, s
             expectEnd();
             if (!bad && command == "key") {
                 parsed.push_back(event);
-                event.frame += 1;
                 event.kind = CInputEvent::Kind::Up;
+                event.when = second;
+                event.frame = second == CInputEvent::When::After ? 1 : event.frame + 1;
             }
         } else if (command == "wheel") {
             event.kind = CInputEvent::Kind::Wheel;
@@ -122,7 +136,10 @@ bool ParseInputScript(std::string_view text, std::vector<CInputEvent>& events, s
         if (bad) return fail("bad arguments for " + std::string(command));
         parsed.push_back(std::move(event));
     }
-    std::stable_sort(parsed.begin(), parsed.end(),
+    // Numbered events first, by frame; the w lines' events keep their order.
+    auto numbered = std::stable_partition(parsed.begin(), parsed.end(),
+                                          [](const CInputEvent& e) { return e.when == CInputEvent::When::Frame; });
+    std::stable_sort(parsed.begin(), numbered,
                      [](const CInputEvent& a, const CInputEvent& b) { return a.frame < b.frame; });
     events = std::move(parsed);
     return false;
