@@ -44,6 +44,7 @@ const char* const kUsage =
     "    -screenshot F:FILE  write the picture of frame F as a PNG file (may be repeated)\n"
     "    -audio FILE         write everything the run played as a WAV file\n"
     "    -seed N             seed the random generator\n"
+    "    -quiet              do not show script errors on the terminal (written after the game folder)\n"
     "  -fsr                force the software renderer\n"
     "  /s, /p N            screen-saver start and preview\n"
     "  -h, --help          print this text\n"
@@ -392,6 +393,9 @@ int QuorvelMain(int argc, char* argv[])
 
     ChoosePackPath(applicationPath, gameFolder);
     LoadConfiguration(store);
+    // A headless run shows its script errors on the terminal, whatever the
+    // game's debug settings, unless -quiet.
+    if (headless && !arguments.count("quiet")) store.SetInt("TerminalLogLevel", 1);
 
     // Started as a screen saver: "/p" asks for a preview in a window we do not
     // make, and without "/s" the system wants the settings dialog, which is

@@ -9,6 +9,7 @@
 #include "app/dialog.h"
 #include "app/save_data.h"
 #include "app/dynamic_variables.h"
+#include "app/english.h"
 #include "fs/file.h"
 #include "layer/stage.h"
 #include "layer/tags_trans.h"
@@ -91,6 +92,15 @@ CQuorvel::CQuorvel(std::shared_ptr<CDynamicVariables> configuration, platform::W
       m_dialog(std::make_unique<CDialog>(*m_fonts))
 {
     m_keyConfig.setInput(DeviceInput());
+    m_terminalLevel = static_cast<int32_t>(m_configuration->GetInt("TerminalLogLevel"));
+    // A player whose locale is Japanese reads the messages as they are.
+    m_englishOnTerminal = true;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const std::optional<std::string> locale = platform::EnvironmentVariable(name);
+        if (!locale || locale->empty()) continue;
+        m_englishOnTerminal = locale->rfind("ja", 0) != 0;
+        break;
+    }
     m_variables->registerQuoteChar('\'');
     m_scripts.SetChunkRunner([this](const std::string& text, std::string& error) { return m_lua->RunScriptChunk(text, error); });
     m_stage->Events().setSink(
@@ -372,14 +382,36 @@ void CQuorvel::Log(int level, const char* format, ...)
 
 void CQuorvel::LogV(int level, const char* format, va_list arguments)
 {
-    if (m_debugMode == 0 || m_debugLevel < level) return;
+    if (!Logs(level)) return;
     const std::string scriptFormat = ScriptText(format);
     char message[10240 + 1];
     std::vsnprintf(message, sizeof message, scriptFormat.c_str(), arguments);
     std::string line(2 * m_runner.CallStack().size(), ' ');
     line += message;
     line += '\n';
-    WriteLine(level, std::move(line));
+    const bool logged = m_debugMode != 0 && m_debugLevel >= level;
+    // Mode 1 writes the terminal itself; otherwise the line is echoed there.
+    if (level <= m_terminalLevel && !(logged && m_debugMode == 1)) {
+        const std::string shown = TerminalLine(line);
+        std::fwrite(shown.data(), 1, shown.size(), stderr);
+    }
+    if (logged) WriteLine(level, std::move(line));
+}
+
+std::string CQuorvel::TerminalLine(const std::string& line) const
+{
+    // The terminal reads UTF-8; only here does Shift_JIS text change form.
+    std::string shown = m_scriptCharset == 2 ? line : platform::ShiftJisToUtf8(line);
+    if (m_englishOnTerminal) {
+        const std::string english = EnglishRendering(shown);
+        if (!english.empty()) {
+            const bool newline = !shown.empty() && shown.back() == '\n';
+            if (newline) shown.pop_back();
+            shown += " (" + english + ")";
+            if (newline) shown += '\n';
+        }
+    }
+    return shown;
 }
 
 void CQuorvel::WriteLine(int, std::string line)
@@ -391,8 +423,7 @@ void CQuorvel::WriteLine(int, std::string line)
 void CQuorvel::WriteDebugOutput(const std::string& line)
 {
     if (m_debugMode == 1) {
-        // The terminal reads UTF-8; only here does Shift_JIS text change form.
-        const std::string shown = m_scriptCharset == 2 ? line : platform::ShiftJisToUtf8(line);
+        const std::string shown = TerminalLine(line);
         std::fwrite(shown.data(), 1, shown.size(), stderr);
     }
     // Mode 2 hands the line to the debugger link once it exists.
@@ -408,13 +439,13 @@ std::string CQuorvel::TagText(const CScriptBlock& block) const
 
 void CQuorvel::TagError(int level, const CScriptBlock& block, const std::string& message)
 {
-    if (m_debugMode == 0 || m_debugLevel < level) return;
+    if (!Logs(level)) return;
     TagErrorScriptText(level, block, ScriptText(message));
 }
 
 void CQuorvel::TagErrorScriptText(int level, const CScriptBlock& block, const std::string& message)
 {
-    if (m_debugMode == 0 || m_debugLevel < level) return;
+    if (!Logs(level)) return;
     std::string prefix;
     if (block.line > 0)
         prefix = m_runner.Caret().m_file + "(" + std::to_string(block.line) + "): ";

@@ -142,6 +142,11 @@ public:
     // A finished log line straight to the debug output of the debug mode,
     // past the log filter (the messages of Lua code go this way).
     void WriteDebugOutput(const std::string& line);
+    // Lines up to this level reach the terminal (standard error) even when
+    // the debug mode and level would not log them, so that a headless run
+    // shows its script errors; 0: none. Set from "TerminalLogLevel" of the
+    // configuration at construction.
+    void SetTerminalLevel(int32_t level) { m_terminalLevel = level; }
 
     // ---- owned objects ------------------------------------------------------
 
@@ -238,6 +243,11 @@ private:
     bool LoadBootScripts(const std::string& boot);
     void SetStartupVariables();
     void WriteLine(int level, std::string text);
+    // Whether Log writes a line of that level anywhere.
+    bool Logs(int level) const { return (m_debugMode != 0 && m_debugLevel >= level) || level <= m_terminalLevel; }
+    // A log line as the terminal shows it: UTF-8, with the English of its
+    // engine messages after it unless the player reads Japanese.
+    std::string TerminalLine(const std::string& line) const;
     std::string TagText(const CScriptBlock& block) const;
 
     // ---- members, in construction order ----
@@ -265,6 +275,8 @@ private:
     int32_t m_autosaveMode = 0;
     int32_t m_debugMode = 0;
     int32_t m_debugLevel = 0;
+    int32_t m_terminalLevel = 0;
+    bool m_englishOnTerminal = false;
     std::function<void(const std::string&)> m_logSink;
 
     // The player modes, the message layers, the open tweenset block.

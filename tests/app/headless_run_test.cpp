@@ -59,9 +59,37 @@ TEST_F(HeadlessRun, ALoopWithoutAWaitEndsEachFrameAndTheFrameLimitStillEndsTheRu
     // A million blocks a frame, two blocks a turn, three frames.
     EXPECT_EQ(m_vars, "n=1500000\n");
     const std::string message = "main.iet(4): 待ちのないまま 1000000 個のブロックを実行しました。"
-                                "ループに待ちがないかもしれません。続きは次のフレームで実行します。\n";
+                                "ループに待ちがないかもしれません。続きは次のフレームで実行します。";
     EXPECT_NE(m_result.err.find(message), std::string::npos) << m_result.err;
     EXPECT_EQ(m_result.err.find(message), m_result.err.rfind(message)) << "reported once";
+}
+
+TEST_F(HeadlessRun, ScriptErrorsReachTheTerminalInEnglishUnlessThePlayerReadsJapanese)
+{
+    // No system.ini: the debug mode is off, yet a headless run shows errors.
+    Game("[nosuchtag]\n[var name=a data=1]\n");
+    const std::string japanese = "main.iet(1): [nosuchtag] 未知のタグ、または未定義のマクロです。";
+    struct Case {
+        const char* lang;
+        const char* quiet;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"LANG=C", "", japanese + " (unknown tag, or a macro that is not defined)\n"},
+        {"LANG=ja_JP.UTF-8", "", japanese + "\n"},
+        {"LANG=C", "-quiet", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.quiet);
+        WriteFile(m_dir / "input.txt", "");
+        // -quiet takes no value: it comes after the game folder.
+        std::vector<std::string> argv = {"/usr/bin/env", "LC_ALL=", "LC_MESSAGES=", c.lang, BinaryPath("quorvel"),
+                                         "-headless", m_dir / "game"};
+        if (*c.quiet) argv.push_back(c.quiet);
+        m_result = RunCommand(argv);
+        EXPECT_EQ(m_result.exitCode, 0);
+        EXPECT_EQ(m_result.err, c.err);
+    }
 }
 
 TEST_F(HeadlessRun, AltReturnDoesNotAdvanceAClickWait)
