@@ -28,6 +28,9 @@ constexpr CRendering kMessages[] = {
     {"タグ名に使えない文字があります。無視されます。", "the tag name has a character a tag name cannot have; ignored"},
     {"セーブデータの記録にないタグは実行しません", "a tag the save data did not record is not run"},
     {"ゲームフォルダとセーブフォルダの外のファイルです", "the file is outside the game and save folders"},
+    {"式を計算できません", "the expression cannot be evaluated"},
+    {"戻り先がないため、ゲームを終了します。ハンドラには call=1 が必要です。",
+     "return with nowhere to return to ends the game: the handler needs call=1"},
     // Parsing.
     {"スクリプト内にラインタグを見つけましたが、タグ設定ファイルが見つからないため、無視されます。",
      "a line tag was found but there is no tag.ini; ignored"},

@@ -209,8 +209,13 @@ void CRunner::ExecuteBlockWith(const CScriptBlock& original, bool replaying, int
         if (m_substituted.size() < m_executeDepth) m_substituted.resize(m_executeDepth);
         CScriptBlock& copy = m_substituted[m_executeDepth - 1];
         copy = original;
-        for (auto& [key, value] : copy.params)
-            if (!value.empty() && value[0] == '$') value = m_engine.Variables().evaluateParameter(value);
+        for (auto& [key, value] : copy.params) {
+            if (value.empty() || value[0] != '$') continue;
+            bool failed = false;
+            const std::string expression = value;
+            value = m_engine.Variables().evaluateParameter(expression, &failed);
+            if (failed) m_engine.TagError(1, original, "式を計算できません: " + expression);
+        }
         block = &copy;
     }
 
@@ -266,6 +271,7 @@ void CRunner::ResetPosition(const std::string& file)
 {
     m_caret = CCaret(file);
     m_callStack.clear();
+    m_inJumpedHandler = false;
     while (m_engine.Variables().topLocalTable()) m_engine.Variables().popLocalTable();
     m_pendingLayerEvents.clear();
     m_rightClick = CRightClick();
@@ -385,6 +391,7 @@ bool CRunner::RunEventBlock(const CScriptBlock& stored)
     if (tag.Has("file") || tag.Has("label")) {
         const bool call = tag.Has("call") && tag.Get("call") != "0";
         moved = call ? !Call(tag.Get("file"), tag.Get("label")) : !Jump(tag.Get("file"), tag.Get("label"));
+        m_inJumpedHandler = moved && !call;
     } else if (tag.Has("handler")) {
         // The handler tag runs as a subroutine that comes back to the pushed
         // position, wait and all. It has no local scope of its own.
@@ -395,6 +402,9 @@ bool CRunner::RunEventBlock(const CScriptBlock& stored)
     }
     if (!moved && tag.Has("handler"))
         m_caret.m_inserted.push_back(CScriptBlock(tag.Get("handler"), tag.params, tag.line));
+    else if (!moved && (tag.Has("file") || tag.Has("label")))
+        // Without a handler to fall back on, a misspelt target would do nothing at all.
+        m_engine.TagError(1, tag, "指定された場所は見つかりません。");
     return moved;
 }
 
@@ -432,6 +442,7 @@ void CRunner::SetStatus(int32_t status)
     m_caret.m_previousStatus = from;
     m_caret.m_status = status;
     m_engine.Touch().UpdateLongPress();
+    if (status != CCaret::STATUS_RUNNING) m_inJumpedHandler = false;
     switch (status) {
     case CCaret::STATUS_RUNNING:
         if (from == CCaret::STATUS_CLICK_WAIT) m_engine.Lua().CallHandler(LuaHandler::ClickWaitOut);

@@ -156,6 +156,9 @@ public:
         m_debugSkipTarget = target;
         m_debugSkipReached = false;
     }
+    // The script runs where a handler jumped to (without call=1) and has not
+    // waited since: a return there has nothing to return to.
+    bool InJumpedHandler() const { return m_inJumpedHandler; }
     // The skip reached its target in this frame's run; the engine ends it.
     bool DebugSkipReached() const { return m_debugSkipReached; }
     // "s.status.alreadyread" is written again at the next block, read or not.
@@ -193,6 +196,7 @@ private:
     CRequests m_requests;
     int32_t m_debugSkipTarget = 0;
     bool m_debugSkipReached = false;
+    bool m_inJumpedHandler = false;
     int32_t m_screenDirection = 0;
     int32_t m_previousScreenDirection = 0;
     std::map<int32_t, CScriptBlock> m_pushHandlers;

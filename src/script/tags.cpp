@@ -79,9 +79,14 @@ void TagCall(CQuorvel& engine, const CScriptBlock& block, bool)
     if (engine.Runner().Call(block.Get("file"), block.Get("label"))) engine.TagError(1, block, kPlaceNotFound);
 }
 
-void TagReturn(CQuorvel& engine, const CScriptBlock&, bool)
+void TagReturn(CQuorvel& engine, const CScriptBlock& block, bool)
 {
-    if (engine.Runner().Return()) engine.Runner().SetStatus(CCaret::STATUS_ENDED);
+    if (!engine.Runner().Return()) return;
+    // Nowhere to return to: the game ends. From a handler that jumped here
+    // (it lacks call=1) that is surely not what the author meant.
+    if (engine.Runner().InJumpedHandler())
+        engine.TagError(1, block, "戻り先がないため、ゲームを終了します。ハンドラには call=1 が必要です。");
+    engine.Runner().SetStatus(CCaret::STATUS_ENDED);
 }
 
 void TagExit(CQuorvel& engine, const CScriptBlock&, bool) { engine.Runner().SetStatus(CCaret::STATUS_ENDED); }

@@ -335,6 +335,7 @@ std::string CCompute::evaluate(std::string_view text)
     if (m_running) return std::string();
     m_running = true;
     const CVariant* value = run(text);
+    m_lastFailed = value == nullptr;
     std::string result = value ? value->getString() : std::string();
     m_used = 0;
     m_depth = 0;
@@ -344,12 +345,17 @@ std::string CCompute::evaluate(std::string_view text)
     return result;
 }
 
-std::string CCompute::evaluateParameter(std::string_view value)
+std::string CCompute::evaluateParameter(std::string_view value, bool* failed)
 {
     size_t n = 0;
     while (n < value.size() && value[n] == '$') ++n;
     std::string result(value.substr(n));
-    for (size_t k = 0; k < n; ++k) result = evaluate(result);
+    if (failed) *failed = false;
+    for (size_t k = 0; k < n; ++k) {
+        const bool blank = result.find_first_not_of(" \t") == std::string::npos;
+        result = evaluate(result);
+        if (failed && !blank && m_lastFailed) *failed = true;
+    }
     return result;
 }
 

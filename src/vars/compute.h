@@ -39,8 +39,10 @@ public:
 
     // A tag parameter: n leading "$" are removed and the rest goes through
     // evaluate n times, each time evaluating the previous result. Without a
-    // leading "$" the value comes back as it is.
-    std::string evaluateParameter(std::string_view value);
+    // leading "$" the value comes back as it is. failed (when given) says
+    // whether an evaluation of a text that was not blank failed (a mistake
+    // in the expression, a division by zero), which gives the empty string.
+    std::string evaluateParameter(std::string_view value, bool* failed = nullptr);
 
     // Adds a character that opens and closes string literals (the engine adds
     // the apostrophe at start-up).
@@ -53,6 +55,8 @@ public:
 protected:
     std::set<uint8_t> m_quoteChars;
     ScriptCharset m_charset = ScriptCharset::ShiftJis;
+    // Whether the last evaluate failed.
+    bool m_lastFailed = false;
 
 private:
     enum Op : uint8_t { None, Mul, Div, Mod, Add, Sub, Less, Greater, LessEq, GreaterEq, Equal, NotEqual, And, Or };

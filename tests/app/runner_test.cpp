@@ -323,5 +323,33 @@ TEST_F(Runner, CallsIndentTheLogByTheirDepth)
     EXPECT_EQ(game.Log()[0], "    main.iet(5): [nosuch] 未知のタグ、または未定義のマクロです。");
 }
 
+TEST_F(Runner, MistakesThatUsedToBeSilentAreReported)
+{
+    Write("main.iet",
+          "[var name=f.n data=2]\n"
+          "[var name=f.bad data=\"$f.n+*2\"]\n"
+          "[var name=f.empty data=$f.none]\n"
+          "[setonpush key=65 label=nosuch]\n"
+          "[setonpush key=66 label=jumped]\n"
+          "[stop]\n"
+          "*jumped\n[return]\n");
+    CEngineHarness& game = Game();
+    game.Frame();
+    EXPECT_EQ(game.Var("f.bad"), "");
+    // A blank expression (an empty variable's value) is no mistake.
+    EXPECT_EQ(game.Log(), std::vector<std::string>{"main.iet(2): [var data=\"$f.n+*2\" name=\"f.bad\"] 式を計算できません: $f.n+*2"});
+
+    game.ClearLog();
+    game.engine().SimulatedInput()->PressKey(65);
+    game.Frame();
+    EXPECT_EQ(game.Log(), std::vector<std::string>{"main.iet(4): [setonpush key=\"65\" label=\"nosuch\"] 指定された場所は見つかりません。"});
+
+    game.ClearLog();
+    game.engine().SimulatedInput()->PressKey(66);
+    game.Frame();
+    EXPECT_TRUE(game.Ended());
+    EXPECT_EQ(game.Log(), std::vector<std::string>{"main.iet(8): [return] 戻り先がないため、ゲームを終了します。ハンドラには call=1 が必要です。"});
+}
+
 }  // namespace
 }  // namespace quorvel::test
