@@ -80,6 +80,7 @@ CTagTable::CTagTable()
         {"lytweendel", TagLytweendel},
         {"tweenset", TagTweenset},
         {"/tweenset", TagTweensetEnd},
+        {"anime", TagAnime},
         {"animedel", TagLydel},
         {"setonclick", TagSetOn},
         {"delonclick", TagDelOn},
