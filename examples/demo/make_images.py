@@ -112,6 +112,40 @@ def wipe(x, y):
     return int(255 * min(1.0, 0.7 * d + 0.3 * a))
 
 
+def sparkle(length):
+    # A four-pointed twinkle whose arms reach length pixels from the middle:
+    # the frames of the flip-book differ only in that.
+    def pixel(x, y):
+        dx, dy = abs(x - 31.5), abs(y - 31.5)
+        arm = max(max(0.0, 1 - dx / length) * max(0.0, 1 - dy / 2.5),
+                  max(0.0, 1 - dy / length) * max(0.0, 1 - dx / 2.5))
+        core = max(0.0, 1 - math.hypot(dx, dy) / (length / 3 + 2))
+        alpha = min(1.0, arm + core)
+        return (255, 250, int(200 + 55 * core), int(alpha * 255))
+    return pixel
+
+
+def slider_track(x, y):
+    # The track of a settings slider: a bar 12 pixels high in the middle of a
+    # picture as tall as the knob, so that the knob lies over it.
+    cx, cy = abs(x - 239.5), abs(y - 19.5)
+    if cy > 6 or (cx > 234 and (cx - 234) ** 2 + cy ** 2 > 36):
+        return (0, 0, 0, 0)
+    edge = cy > 4.5 or cx > 232
+    return (255, 255, 255, 230) if edge else (60, 90, 160, 220)
+
+
+def slider_knob(x, y):
+    # The knob: a rounded upright block with a groove down its middle.
+    cx, cy = abs(x - 15.5), abs(y - 19.5)
+    if cx > 15 or cy > 19 or (cx > 9 and cy > 13 and (cx - 9) ** 2 + (cy - 13) ** 2 > 36):
+        return (0, 0, 0, 0)
+    if cx < 1:
+        return (120, 130, 150, 255)
+    t = y / 39
+    return (int(250 - 40 * t), int(240 - 40 * t), int(220 - 30 * t), 255)
+
+
 os.makedirs(HERE, exist_ok=True)
 write_png("sky.png", 1280, 720, sky, False)
 write_png("star.png", 128, 128, star, True)
@@ -121,3 +155,7 @@ write_png("glyph.png", 20, 20, glyph, True)
 write_png("vglyph.png", 20, 20, vertical_glyph, True)
 write_png("tallwindow.png", 320, 520, tall_window, True)
 write_grey_png("rule.png", 1280, 720, wipe)
+for frame, length in enumerate((8, 16, 28)):
+    write_png("twinkle%d.png" % frame, 64, 64, sparkle(length), True)
+write_png("track.png", 480, 40, slider_track, True)
+write_png("knob.png", 32, 40, slider_knob, True)

@@ -279,6 +279,7 @@ void CQuorvel::Update(uint32_t frameTime)
     CPointerState pointer;
     if (CQuorvelInput* input = DeviceInput(); input && m_runner.Status() != CCaret::STATUS_DIALOG) {
         pointer.game = input->getMousePoint();
+        pointer.client = input->getClientMousePoint();
         pointer.click = input->isUpEdge(keys::kPrimaryButton);
         pointer.pressed = input->isDownEdge(keys::kPrimaryButton);
         pointer.held = input->isDown(keys::kPrimaryButton);

@@ -9,6 +9,7 @@
 #include "layer/tags_trans.h"
 #include "layer/tags_tween.h"
 #include "layer/tags_event.h"
+#include "layer/tags_slider.h"
 #include "lua/tags.h"
 #include "script/tags.h"
 #include "sound/tags.h"
@@ -45,6 +46,8 @@ CTagTable::CTagTable()
         {"save", TagSave},
         {"load", TagLoad},
         {"reset", TagReset},
+        {"slider", TagSlider},
+        {"uidel", TagUidel},
         {"@", TagClickWait},
         {"wait", TagWait},
         {"print", TagPrint},
@@ -80,6 +83,7 @@ CTagTable::CTagTable()
         {"lytweendel", TagLytweendel},
         {"tweenset", TagTweenset},
         {"/tweenset", TagTweensetEnd},
+        {"anime", TagAnime},
         {"animedel", TagLydel},
         {"setonclick", TagSetOn},
         {"delonclick", TagDelOn},

@@ -41,6 +41,9 @@ bool IsPenetrating(int kind, const CScriptBlock& tag);
 struct CPointerState {
     // Game coordinates; (-1, -1) while the pointer is not over the game.
     CPointF game{-1.0f, -1.0f};
+    // Window client coordinates, the space the window fit maps the game
+    // into; (-1, -1) likewise.
+    CPoint client{-1, -1};
     bool click = false;    // button 1 was released this frame
     bool pressed = false;  // button 1 went down this frame
     bool held = false;     // button 1 is down

@@ -13,6 +13,7 @@
 #include "gfx/blit.h"
 #include "layer/graphics_renderer.h"
 #include "gfx/surface.h"
+#include "layer/animation_layer.h"
 #include "layer/tween_registry.h"
 
 namespace quorvel {
@@ -24,6 +25,8 @@ const char* const kEconomized =
     "この画像は別のレイヤーに economize=\"1\" で読み込まれているため、使用できません。";
 const char* const kNoSurface = "このレイヤーにはサーフェイスがありません。";
 const char* const kNoPixels = "このレイヤーはピクセル操作できません。";
+const char* const kFrameWithoutSurface = "このアニメーションレイヤーにはサーフェイスが含まれていないフレームがあります。";
+const char* const kFrameWithoutPixels = "このアニメーションレイヤーにはピクセル操作できないフレームがあります。";
 
 float Number(const std::string& text)
 {
@@ -277,26 +280,19 @@ std::string CQuorvelLayer::applyFilter(ISurface& surface, const CScriptBlock& ta
     return error;
 }
 
-std::string CQuorvelLayer::editPixels(const CScriptBlock& tag, IFilterContext* context)
+std::shared_ptr<ISurface> CQuorvelLayer::copyPixels(ISurface& source) const
 {
-    // Animation layers filter frame by frame in their own class.
-    if (getKind() != kImageWrapper) return kNoSurface;
-    auto image = std::dynamic_pointer_cast<ILayer>(editBackObject());
-    std::shared_ptr<ISurface> source = image ? image->getSurface() : nullptr;
-    if (!source) return kNoSurface;
-
-    source->lock();
-    const bool reachable = source->getRow(0) != nullptr;
+    source.lock();
     std::shared_ptr<ISurface> copy;
-    if (reachable) {
+    if (source.getRow(0)) {
         copy = getRenderer() ? getRenderer()->createSurface() : std::make_shared<CSurface>();
-        if (copy && !copy->create(source->getWidth(), source->getHeight(), source->getFormat(), 0)) {
-            const size_t pitch = static_cast<size_t>(source->getPitch());
+        if (copy && !copy->create(source.getWidth(), source.getHeight(), source.getFormat(), 0)) {
+            const size_t pitch = static_cast<size_t>(source.getPitch());
             copy->lock();
-            for (int32_t y = 0; y < source->getHeight(); ++y) {
+            for (int32_t y = 0; y < source.getHeight(); ++y) {
                 uint8_t* to = copy->getRow(y);
                 if (!to) break;
-                std::memcpy(to, source->getRow(y), pitch);
+                std::memcpy(to, source.getRow(y), pitch);
             }
             copy->commitPixels();
             copy->unlock();
@@ -304,16 +300,61 @@ std::string CQuorvelLayer::editPixels(const CScriptBlock& tag, IFilterContext* c
             copy.reset();
         }
     }
-    source->unlock();
-    if (!copy) return kNoPixels;
+    source.unlock();
+    return copy;
+}
 
+namespace {
+
+// Replacing the image drops the mask; the copy has the same size and format,
+// so the mask still fits and is kept.
+void ReplaceImage(ILayer& layer, std::shared_ptr<ISurface> image)
+{
+    std::shared_ptr<ISurface> mask = layer.getMask();
+    layer.setSurface(std::move(image));
+    if (mask) layer.setMask(mask);
+}
+
+}  // namespace
+
+std::string CQuorvelLayer::editPixels(const CScriptBlock& tag, IFilterContext* context)
+{
+    if (getKind() == kObjectWrapper && std::dynamic_pointer_cast<CAnimationLayer>(getBackObject()))
+        return editFramePixels(tag, context);
+    if (getKind() != kImageWrapper) return kNoSurface;
+    auto image = std::dynamic_pointer_cast<ILayer>(editBackObject());
+    std::shared_ptr<ISurface> source = image ? image->getSurface() : nullptr;
+    if (!source) return kNoSurface;
+    std::shared_ptr<ISurface> copy = copyPixels(*source);
+    if (!copy) return kNoPixels;
     std::string error = applyFilter(*copy, tag, context);
     if (!error.empty()) return error;
-    // Replacing the image drops the mask; the copy has the same size and
-    // format, so the mask still fits and is kept.
-    std::shared_ptr<ISurface> mask = image->getMask();
-    image->setSurface(copy);
-    if (mask) image->setMask(mask);
+    ReplaceImage(*image, std::move(copy));
+    return {};
+}
+
+std::string CQuorvelLayer::editFramePixels(const CScriptBlock& tag, IFilterContext* context)
+{
+    // Every frame is copied and filtered before any is replaced, so that a
+    // frame that cannot be edited leaves all of them as they were.
+    auto animation = std::dynamic_pointer_cast<CAnimationLayer>(editBackObject());
+    if (!animation) return kNoSurface;
+    std::vector<std::pair<std::shared_ptr<ILayer>, std::shared_ptr<ISurface>>> edits;
+    for (const auto& [offset, frame] : animation->getFrames()) {
+        if (!frame) continue;  // the end mark
+        std::shared_ptr<ISurface> source = frame->getSurface();
+        if (!source) return kFrameWithoutSurface;
+        std::shared_ptr<ISurface> copy = copyPixels(*source);
+        if (!copy) return kFrameWithoutPixels;
+        edits.emplace_back(frame, std::move(copy));
+    }
+    for (auto& [frame, copy] : edits) {
+        std::string error = applyFilter(*copy, tag, context);
+        if (error == kNoPixels) return kFrameWithoutPixels;
+        if (!error.empty()) return error;
+    }
+    for (auto& [frame, copy] : edits) ReplaceImage(*frame, std::move(copy));
+    animation->addDirtyFlags(kDirtyAppearance);
     return {};
 }
 

@@ -69,8 +69,9 @@ public:
     // text, empty on success. context serves the blend mode.
     static std::string applyFilter(ISurface& surface, const CScriptBlock& tag, IFilterContext* context = nullptr);
     // Filters a private copy of the back image and gives it to the layer, so
-    // that an image shared through the cache stays as it was. The error
-    // text, empty on success; on error the image is unchanged.
+    // that an image shared through the cache stays as it was; an animation
+    // layer has each of its frames filtered so. The error text, empty on
+    // success; on error every image is unchanged.
     virtual std::string editPixels(const CScriptBlock& tag, IFilterContext* context = nullptr);
 
     float getBaseOpacity() const { return m_baseOpacity; }
@@ -89,6 +90,10 @@ public:
 
 protected:
     std::shared_ptr<CLayerSet> newSet(int32_t kind, std::shared_ptr<IDisplayObject> object) const override;
+    // A new surface of the renderer holding the pixels of source; null when
+    // they cannot be read or copied.
+    std::shared_ptr<ISurface> copyPixels(ISurface& source) const;
+    std::string editFramePixels(const CScriptBlock& tag, IFilterContext* context);
 
 private:
     float m_baseOpacity = 1.0f;

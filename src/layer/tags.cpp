@@ -1,4 +1,4 @@
-// The layer tags: lyc, lydel, lyprop, lyedit, lysave and flip.
+// The layer tags: lyc, lydel, anime, lyprop, lyedit, lysave and flip.
 #include "layer/tags.h"
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include "app/dynamic_variables.h"
 #include "config/ini.h"
 #include "app/quorvel.h"
+#include "layer/animation_layer.h"
 #include "layer/stage.h"
 #include "platform/platform.h"
 #include "vars/functions.h"
@@ -52,6 +53,29 @@ void DeleteLayer(CStage& stage, const std::string& path, bool replaying)
     stage.Scene().noteChange();
 }
 
+// A new image layer of the renderer showing image, with the tag's mask and
+// economize mode. The holds of the cached images it shows are appended to
+// holds. Null when the mask does not load or does not fit the image.
+std::shared_ptr<ILayer> MakeImageLayer(CStage& stage, const CScriptBlock& block, const std::shared_ptr<ISurface>& image,
+                                       std::vector<std::shared_ptr<void>>& holds)
+{
+    std::shared_ptr<ISurface> mask;
+    if (block.Has("mask")) {
+        mask = stage.Surfaces().load(block.Get("mask"));
+        if (mask) holds.push_back(HoldCacheImage(stage, mask));
+        if (!mask || mask->getFormat() != ISurface::PIXEL_8) return nullptr;
+    }
+    if (block.Get("economize", "0") == "1") {
+        image->economize();
+        if (mask) mask->economize();
+    }
+    std::shared_ptr<ILayer> layer = stage.Renderer().createLayer();
+    layer->setSurface(image);
+    // A mask of another size than the image cannot be shown.
+    if (layer->setMask(mask)) return nullptr;
+    return layer;
+}
+
 void Record(CStage& stage, const std::string& path, const CScriptBlock& block, bool replaying)
 {
     if (!replaying) stage.AppendLayerRecord(path, block);
@@ -82,24 +106,8 @@ void TagLyc(CQuorvel& engine, const CScriptBlock& block, bool replaying)
     }
     std::vector<std::shared_ptr<void>> holds;
     if (cached) holds.push_back(HoldCacheImage(stage, image));
-
-    std::shared_ptr<ISurface> mask;
-    if (block.Has("mask")) {
-        mask = stage.Surfaces().load(block.Get("mask"));
-        if (mask) holds.push_back(HoldCacheImage(stage, mask));
-        if (!mask || mask->getFormat() != ISurface::PIXEL_8) {
-            engine.TagError(1, block, kFileNotFound);
-            return;
-        }
-    }
-    if (block.Get("economize", "0") == "1") {
-        image->economize();
-        if (mask) mask->economize();
-    }
-    std::shared_ptr<ILayer> layer = stage.Renderer().createLayer();
-    layer->setSurface(image);
-    if (layer->setMask(mask)) {
-        // A mask of another size than the image cannot be shown.
+    std::shared_ptr<ILayer> layer = MakeImageLayer(stage, block, image, holds);
+    if (!layer) {
         engine.TagError(1, block, kFileNotFound);
         return;
     }
@@ -118,6 +126,99 @@ void TagLyc(CQuorvel& engine, const CScriptBlock& block, bool replaying)
 void TagLydel(CQuorvel& engine, const CScriptBlock& block, bool replaying)
 {
     DeleteLayer(engine.Stage(), block.Get("id"), replaying);
+}
+
+namespace {
+
+const char* const kAnimationNotFound = "指定されたアニメーションが見つかりません。";
+
+// One frame of an anime tag: its file (and mask) through the image cache, as
+// an image layer that keeps the cached images held. Null when they do not load.
+std::shared_ptr<ILayer> LoadFrame(CStage& stage, const CScriptBlock& block, std::shared_ptr<void>& hold)
+{
+    std::shared_ptr<ISurface> image = stage.Surfaces().load(block.Get("file"));
+    if (!image) return nullptr;
+    auto holds = std::make_shared<std::vector<std::shared_ptr<void>>>();
+    holds->push_back(HoldCacheImage(stage, image));
+    std::shared_ptr<ILayer> frame = MakeImageLayer(stage, block, image, *holds);
+    if (frame) hold = holds;
+    return frame;
+}
+
+// The animation at path, on the back page; null when path names no layer or
+// a layer that is not an animation.
+std::shared_ptr<CQuorvelLayer> FindAnimation(CStage& stage, const std::string& path)
+{
+    std::shared_ptr<CQuorvelLayer> layer = stage.Root()->findQuorvelLayer(path);
+    if (!layer || layer->getKind() != CLayerSet::kObjectWrapper) return nullptr;
+    if (!std::dynamic_pointer_cast<CAnimationLayer>(layer->getBackObject())) return nullptr;
+    return layer;
+}
+
+}  // namespace
+
+void TagAnime(CQuorvel& engine, const CScriptBlock& block, bool replaying)
+{
+    CStage& stage = engine.Stage();
+    const std::string& path = block.Get("id");
+    const std::string& mode = block.Get("mode");
+    if (mode == "init") {
+        if (CLayerSet::pathDepth(path, stage.Scene().utf8Paths()) > CLayerSet::kMaxPathDepth) {
+            engine.TagError(1, block, "レイヤーの階層が深すぎます。");
+            return;
+        }
+        DeleteLayer(stage, path, replaying);
+        std::shared_ptr<void> hold;
+        std::shared_ptr<ILayer> first = LoadFrame(stage, block, hold);
+        if (!first) {
+            engine.TagError(1, block, kFileNotFound);
+            return;
+        }
+        auto animation = std::make_shared<CAnimationLayer>();
+        animation->reset(first, std::move(hold));
+        // Turned and scaled about the middle of its first frame, as an image
+        // layer is about the middle of its image.
+        animation->setAnchorX(static_cast<float>(static_cast<int32_t>(first->getWidth()) / 2));
+        animation->setAnchorY(static_cast<float>(static_cast<int32_t>(first->getHeight()) / 2));
+        auto node = std::make_shared<CQuorvelLayer>(CLayerSet::kObjectWrapper, &stage.Scene(), animation);
+        node->setCreatingTag(std::make_shared<CScriptBlock>(block));
+        // A path through a layer that is not a group creates nothing.
+        if (stage.Root()->setLayer(path, node)) return;
+        stage.Scene().noteChange();
+        if (!replaying) stage.LayerRecords()[path] = {block};
+        return;
+    }
+    if (mode != "add" && mode != "end") {
+        engine.TagError(1, block, "modeパラメータが不正です。");
+        return;
+    }
+    std::shared_ptr<CQuorvelLayer> layer = FindAnimation(stage, path);
+    if (!layer) {
+        engine.TagError(1, block, kAnimationNotFound);
+        return;
+    }
+    // Offsets count from the start of a run; a frame before it could never
+    // show, and an end at the start would start over without end.
+    const int32_t time = CIni::Atoi(block.Get("time"));
+    if (time < 0 || (mode == "end" && time == 0)) {
+        engine.TagError(1, block, "timeパラメータが不正です。");
+        return;
+    }
+    if (mode == "add") {
+        std::shared_ptr<void> hold;
+        std::shared_ptr<ILayer> frame = LoadFrame(stage, block, hold);
+        if (!frame) {
+            engine.TagError(1, block, kFileNotFound);
+            return;
+        }
+        std::dynamic_pointer_cast<CAnimationLayer>(layer->editBackObject())->addFrame(time, frame, std::move(hold));
+    } else {
+        auto animation = std::dynamic_pointer_cast<CAnimationLayer>(layer->editBackObject());
+        animation->addFrame(time, nullptr);
+        animation->setLoop(CIni::Atoi(block.Get("loop")));
+    }
+    stage.Scene().noteChange();
+    Record(stage, path, block, replaying);
 }
 
 void TagLyprop(CQuorvel& engine, const CScriptBlock& block, bool replaying)
