@@ -376,6 +376,35 @@ TEST_F(LayerEvents, CallbacksFireBesideHandlersThatTakeTheClick)
     EXPECT_EQ(called, std::vector<std::string>{"out"});
 }
 
+// Message text the player cannot see takes no pointer: with the message
+// layers hidden, or the avoid cover up, they see none during the update.
+TEST_F(LayerEvents, HiddenOrCoveredMessageLayersSeeNoPointer)
+{
+    class CWatcher : public CDisplayObject {
+    public:
+        void onUpdate(const CMatrix2D&, float, int32_t) override
+        {
+            const CLayerEventContext* context = m_scene ? m_scene->eventContext() : nullptr;
+            seen = context ? context->pointer().game : CPointF(-2, -2);
+        }
+        CPointF seen;
+    };
+    auto watcher = std::make_shared<CWatcher>();
+    m_stage->MessageLayers()["story"].object = watcher;
+    auto seen = [&] {
+        Frame(5, 6);
+        return std::pair{watcher->seen.getX(), watcher->seen.getY()};
+    };
+    EXPECT_EQ(seen(), (std::pair{5.0f, 6.0f}));
+    m_stage->SetMessageLayersHidden(true);
+    EXPECT_EQ(seen(), (std::pair{-1.0f, -1.0f}));
+    m_stage->SetMessageLayersHidden(false);
+    m_stage->SetOverlay(std::make_shared<CDisplayObject>());
+    EXPECT_EQ(seen(), (std::pair{-1.0f, -1.0f}));
+    m_stage->SetOverlay(nullptr);
+    EXPECT_EQ(seen(), (std::pair{5.0f, 6.0f}));
+}
+
 TEST(LayerEventNames, KindsAndPenetration)
 {
     EXPECT_EQ(LayerEventKindByName("click"), kEventClick);
