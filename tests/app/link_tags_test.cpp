@@ -180,6 +180,19 @@ TEST_F(LinkTags, ATurnedPageTakesItsLinksAlong)
     EXPECT_EQ(game.Var("f.x"), "");
 }
 
+TEST_F(LinkTags, ALinkOpenWhenThePageTurnsEndsWithIt)
+{
+    Game("[link label=x]AB[rp]12\n"
+         "[stop]\n");
+    EXPECT_TRUE(Text().links().empty());
+    EXPECT_FALSE(Text().linkOpen());
+    EXPECT_EQ(Text().charCount(), 2);
+    for (const auto& block : Text().lines().at(0)->blocks)
+        for (const auto& c : block->chars)
+            EXPECT_EQ(std::dynamic_pointer_cast<CLinkableTextLayer::CLinkableOneChar>(c)->box, nullptr)
+                << "12 is plain text";
+}
+
 TEST_F(LinkTags, AClickDuringATransitionWaitsForItsEnd)
 {
     CEngineHarness& game = Game("[link label=x]AB[/link]\n"
