@@ -22,7 +22,7 @@ demo: build
 	  $(BUILD)/bin/quorvel examples/demo; \
 	else \
 	  echo "No display: playing the demo headless with examples/demo/demo-input.txt"; \
-	  $(BUILD)/bin/quorvel -headless -frames 1300 -input examples/demo/demo-input.txt examples/demo; \
+	  $(BUILD)/bin/quorvel -headless -frames 1420 -input examples/demo/demo-input.txt examples/demo; \
 	fi
 	$(BUILD)/bin/quorvel -info examples/demo
 

@@ -1,6 +1,7 @@
 // A full page of a message layer: 400 body characters of Japanese prose with
 // a ruby block about every twentieth unit, in the installed Gothic font at 24
-// pixels, added, laid out and drawn into a 1280 x 720 software frame. Cold
+// pixels, added, laid out and drawn into a 1280 x 720 software frame, plain
+// or with every unit a link, and a frame of a page that stays. Cold
 // rasterises every glyph of the page again (a new scene in a new font);
 // warm finds them in the shared cache, as every later page of a game does.
 //
@@ -16,6 +17,12 @@
 //   missing face     0.8 ms/page: the layer asks for the face at every
 // character; before installed-font answers were kept, every ask read the
 // whole fontconfig configuration again (one fc-match run takes ~50 ms here).
+// Links (every unit of the page a link of its own; median of 3, CPU time, in
+// one run while another build shared the machine):
+//   warm page        plain 0.41 ms, links 0.63 ms (1.5x: each character gets a
+//                    box layer over the one white image of its size)
+//   still frame      plain 0.13 ms, links 0.19 ms (1.4x: every box is
+//                    hit-tested each frame and the lit link's boxes are drawn)
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -26,10 +33,12 @@
 
 #include "render/software_renderer.h"
 #include "base/matrix_2d.h"
+#include "layer/layer_event.h"
+#include "layer/scene.h"
 #include "text/font_property.h"
 #include "text/font_cache.h"
 #include "text/font_renderer.h"
-#include "text/text_layer.h"
+#include "text/linkable_text_layer.h"
 
 namespace {
 
@@ -95,13 +104,18 @@ Page MakePage()
 struct Scene {
     CFontCache fonts;
     CSoftwareRenderer frame;
-    std::unique_ptr<CTextLayer> layer;
+    CScene scene{&frame};
+    // The message layer as the engine makes it.
+    std::unique_ptr<CLinkableTextLayer> layer;
     Page page = MakePage();
+    // Every unit of the page is a link of its own.
+    bool linked = false;
 
-    explicit Scene(uint32_t style)
+    explicit Scene(uint32_t style, bool links = false) : linked(links)
     {
         if (frame.initSize(1280, 720)) std::abort();
-        layer = std::make_unique<CTextLayer>(std::make_shared<CFontRenderer>(fonts), &frame);
+        layer = std::make_unique<CLinkableTextLayer>(std::make_shared<CFontRenderer>(fonts), &frame);
+        layer->setScene(&scene);
         layer->setCharset(CFontRenderer::kUtf8);
         CFontProperty& p = layer->property();
         p.left = 90;
@@ -124,9 +138,11 @@ struct Scene {
     {
         layer->clearTextNow();
         for (const Unit& unit : page.units) {
+            if (linked) layer->beginLink({});
             // Every unit must land on the page, or the figures would be for less text.
             const int32_t result = unit.ruby.empty() ? layer->addText(unit.text) : layer->addUnit(unit.text, unit.ruby);
             if (result < 0) std::abort();
+            if (linked) layer->endLink();
         }
         layer->layout();
         frame.beginFrame();
@@ -157,7 +173,7 @@ void Cold(benchmark::State& state, uint32_t style)
 
 void Warm(benchmark::State& state, uint32_t style)
 {
-    Scene scene(style);
+    Scene scene(style, state.range(0) != 0);
     scene.fonts.ResetCaches();
     scene.showPage();
     for (auto _ : state) scene.showPage();
@@ -183,10 +199,40 @@ void MissingFace(benchmark::State& state)
 BENCHMARK(MissingFace)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(Cold, plain, 0u)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Warm, plain, 0u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Warm, plain, 0u)->Arg(0)->Arg(1)->ArgName("links")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Cold, shadow_outline, uint32_t{CFontProperty::kShadow | CFontProperty::kOutline})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Warm, shadow_outline, uint32_t{CFontProperty::kShadow | CFontProperty::kOutline})
+    ->Arg(0)
+    ->ArgName("links")
     ->Unit(benchmark::kMillisecond);
+
+// A frame of a page that stays: the tweens, the update pass with the pointer
+// resting on the first unit, and the drawing. With links the update hit-tests
+// every character's box and the first link pulses, its boxes drawn over its
+// glyphs.
+void StillFrame(benchmark::State& state)
+{
+    Scene scene(0, state.range(0) != 0);
+    scene.fonts.ResetCaches();
+    scene.showPage();
+    CLayerEventContext context;
+    CLayerEventContext::CScope scope(scene.scene, context);
+    CPointerState pointer;
+    scene.layer->update(CMatrix2D(), 1.0f);  // new boxes take the pointer as they find it
+    pointer.game = CPointF(100, 60);
+    context.setPointer(pointer);
+    uint32_t now = 1000;
+    for (auto _ : state) {
+        scene.scene.tweens().update(now += 16);
+        scene.layer->update(CMatrix2D(), 1.0f);
+        scene.frame.beginFrame();
+        scene.layer->draw(CMatrix2D(), 1.0f);
+        scene.frame.present();
+    }
+    if (scene.linked && (scene.layer->links().empty() || !scene.layer->links()[0]->hovered)) std::abort();
+    state.SetItemsProcessed(state.iterations() * scene.page.characters);
+}
+BENCHMARK(StillFrame)->Arg(0)->Arg(1)->ArgName("links")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "layer/stage.h"
 #include "layer/tween_layer.h"
 #include "text/font_renderer.h"
-#include "text/text_layer.h"
+#include "text/linkable_text_layer.h"
 #include "vars/quorvel_variables.h"
 
 namespace quorvel {
@@ -22,16 +22,17 @@ const char* const kGlyphLayerName = "\xff" "clickwaitglyph";
 
 CStage& CMessageLayers::Stage() const { return m_engine.Stage(); }
 
-std::shared_ptr<CTextLayer> CMessageLayers::Find(const std::string& name)
+std::shared_ptr<CLinkableTextLayer> CMessageLayers::Find(const std::string& name)
 {
     CStage::CMessageLayer* entry = Stage().FindMessageLayer(name);
-    return entry ? std::dynamic_pointer_cast<CTextLayer>(entry->object) : nullptr;
+    return entry ? std::dynamic_pointer_cast<CLinkableTextLayer>(entry->object) : nullptr;
 }
 
-std::shared_ptr<CTextLayer> CMessageLayers::Layer(const std::string& name)
+std::shared_ptr<CLinkableTextLayer> CMessageLayers::Layer(const std::string& name)
 {
-    if (std::shared_ptr<CTextLayer> layer = Find(name)) return layer;
-    auto layer = std::make_shared<CTextLayer>(std::make_shared<CFontRenderer>(m_engine.Fonts()), &Stage().Renderer());
+    if (std::shared_ptr<CLinkableTextLayer> layer = Find(name)) return layer;
+    auto layer =
+        std::make_shared<CLinkableTextLayer>(std::make_shared<CFontRenderer>(m_engine.Fonts()), &Stage().Renderer());
     layer->setScene(&Stage().Scene());
     layer->setCharset(m_engine.ScriptCharset() == 2 ? CFontRenderer::kUtf8 : CFontRenderer::kShiftJis);
     layer->setProperty(m_tables.defaults);
@@ -40,13 +41,13 @@ std::shared_ptr<CTextLayer> CMessageLayers::Layer(const std::string& name)
     return layer;
 }
 
-CTextLayer& CMessageLayers::Current() { return *Layer(m_current); }
+CLinkableTextLayer& CMessageLayers::Current() { return *Layer(m_current); }
 
 void CMessageLayers::Select(const std::string& name, std::optional<bool> layered)
 {
     const bool refreshGlyph = m_tables.glyph.object != nullptr;
     RemoveClickWaitGlyph();
-    std::shared_ptr<CTextLayer> layer = Layer(name);
+    std::shared_ptr<CLinkableTextLayer> layer = Layer(name);
     if (layered) Stage().SetMessageLayerLayered(name, *layered);
     CMessageTables::CLayer& tables = m_tables.layers[name];
     if (!tables.fontStack) {
@@ -150,7 +151,7 @@ void CMessageLayers::RemoveClickWaitGlyph()
     CMessageTables::CShownGlyph& shown = m_tables.glyph;
     if (!shown.object) return;
     if (shown.attached) {
-        if (std::shared_ptr<CTextLayer> text = Find(shown.messageLayer)) text->attachGlyph(nullptr);
+        if (std::shared_ptr<CLinkableTextLayer> text = Find(shown.messageLayer)) text->attachGlyph(nullptr);
     } else if (std::shared_ptr<CLayerSet> holder = shown.holder.lock()) {
         holder->setLayerInBothPages(kGlyphLayerName, nullptr);
     }
@@ -170,7 +171,7 @@ bool CMessageLayers::ShowingText() const
 
 void CMessageLayers::CompleteText()
 {
-    if (std::shared_ptr<CTextLayer> layer = Find(m_current)) layer->finishTweens();
+    if (std::shared_ptr<CLinkableTextLayer> layer = Find(m_current)) layer->finishTweens();
     Stage().Scene().noteChange();
 }
 

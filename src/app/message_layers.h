@@ -17,7 +17,7 @@ namespace quorvel {
 
 class CQuorvel;
 class CStage;
-class CTextLayer;
+class CLinkableTextLayer;
 
 class CMessageLayers {
 public:
@@ -33,12 +33,12 @@ public:
     std::vector<std::string>& SelectionStack() { return m_selectionStack; }
 
     // The message layer of that name; nullptr when the stage has none.
-    std::shared_ptr<CTextLayer> Find(const std::string& name);
+    std::shared_ptr<CLinkableTextLayer> Find(const std::string& name);
     // The message layer of that name, made (outside the tree, with its own
     // glyph renderer and the default font set) when missing.
-    std::shared_ptr<CTextLayer> Layer(const std::string& name);
+    std::shared_ptr<CLinkableTextLayer> Layer(const std::string& name);
     // The current message layer, made when missing.
-    CTextLayer& Current();
+    CLinkableTextLayer& Current();
     // Makes name the current message layer: made when missing, put into or
     // out of the layer tree (layered; nullopt leaves that as it is), given
     // its font stack the first time; "s.current_message_layer" follows and

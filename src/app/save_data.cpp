@@ -13,7 +13,7 @@
 #include "layer/stage.h"
 #include "save/serializer.h"
 #include "sound/sound_system.h"
-#include "text/text_layer.h"
+#include "text/linkable_text_layer.h"
 #include "vars/quorvel_variables.h"
 
 namespace quorvel {

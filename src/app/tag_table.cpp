@@ -14,6 +14,7 @@
 #include "script/tags.h"
 #include "sound/tags.h"
 #include "text/tags.h"
+#include "text/tags_link.h"
 #include "vars/tags.h"
 
 namespace quorvel {
@@ -64,6 +65,11 @@ CTagTable::CTagTable()
         {"indent", TagIndent},
         {"ruby", TagRuby},
         {"/ruby", TagRubyEnd},
+        {"link", TagLink},
+        {"/link", TagLinkEnd},
+        {"linkreset", TagLinkEnable},
+        {"linkenable", TagLinkEnable},
+        {"linkdisable", TagLinkDisable},
         {"chgmsg", TagChgmsg},
         {"/chgmsg", TagChgmsgEnd},
         {"glyph", TagGlyph},

@@ -131,4 +131,39 @@ void DispatchLayerEvents(CDisplayObject& object, ILayer& layer, CLayerEventState
     state.hover = over;
 }
 
+void CLayerCallbacks::set(Callback click, Callback rollover, Callback rollout)
+{
+    if (empty()) m_state.resync = true;
+    m_click = std::move(click);
+    m_rollover = std::move(rollover);
+    m_rollout = std::move(rollout);
+}
+
+void CLayerCallbacks::clear()
+{
+    m_click = nullptr;
+    m_rollover = nullptr;
+    m_rollout = nullptr;
+}
+
+void CLayerCallbacks::dispatch(const ILayer& layer, const CMatrix2D& inverseWorld, const CLayerEventContext& context)
+{
+    if (empty()) return;
+    const bool over = HitTest(layer, inverseWorld, context.hitPoint());
+    if (m_state.resync) {
+        m_state.resync = false;
+        m_state.hover = over;
+    }
+    const bool wasOver = m_state.hover;
+    m_state.hover = over;
+    // A callback may clear this object's callbacks (a click that makes its
+    // link inert); each runs from a copy.
+    auto run = [](const Callback& callback) {
+        if (Callback copy = callback) copy();
+    };
+    if (over && context.pointer().click) run(m_click);
+    if (over && !wasOver) run(m_rollover);
+    if (!over && wasOver) run(m_rollout);
+}
+
 }  // namespace quorvel

@@ -121,4 +121,29 @@ void DispatchLayerEvents(CDisplayObject& object, ILayer& layer, CLayerEventState
 // runs and the pointer and the layer's position are remembered.
 void StartLayerDrag(ILayer& layer, CLayerEventState& state, const CLayerEventContext& context);
 
+// Plain callbacks for the click, rollover and rollout of an image layer that
+// the engine itself owns (the boxes of text links). They fire under the same
+// conditions as handlers of kinds 0 to 2, but they are no script tags: they
+// go to no sink and take no part in click consumption, so they run whatever
+// other handlers did in the same frame.
+class CLayerCallbacks {
+public:
+    using Callback = std::function<void()>;
+
+    // Sets all three. A layer that had none has not been following the
+    // pointer, so its next dispatch takes the pointer as it finds it
+    // without firing (as for a first rollout handler).
+    void set(Callback click, Callback rollover, Callback rollout);
+    void clear();
+    bool empty() const { return !m_click && !m_rollover && !m_rollout; }
+
+    // One frame of the layer's pointer events; inverseWorld maps the world
+    // space of the context's hit point into the layer.
+    void dispatch(const ILayer& layer, const CMatrix2D& inverseWorld, const CLayerEventContext& context);
+
+private:
+    Callback m_click, m_rollover, m_rollout;
+    CLayerEventState m_state;
+};
+
 }  // namespace quorvel

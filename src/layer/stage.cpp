@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "fs/file.h"
 #include "gfx/blend_kernels.h"
@@ -282,8 +283,16 @@ void CStage::Update()
     JoinScene();
     m_root->update(m_fitMatrix, 1.0f);
     for (auto& [name, object] : m_extraObjects) object->update(m_fitMatrix, 1.0f);
-    for (auto& [name, entry] : m_messageLayers)
-        if (!entry.layered) entry.object->update(m_fitMatrix, 1.0f);
+    {
+        // Text the player cannot see (the window hidden, or the avoid cover
+        // over everything) takes no pointer: a click meant to show it again
+        // must not follow a link in it, and its links go dark.
+        CLayerEventContext unseen;
+        std::optional<CLayerEventContext::CScope> noPointer;
+        if (m_messageLayersHidden || m_overlay) noPointer.emplace(m_scene, unseen);
+        for (auto& [name, entry] : m_messageLayers)
+            if (!entry.layered) entry.object->update(m_fitMatrix, 1.0f);
+    }
     if (m_overlay) m_overlay->update(m_fitMatrix, 1.0f);
 }
 

@@ -12,7 +12,7 @@
 #include "config/ini.h"
 #include "layer/stage.h"
 #include "layer/easing.h"
-#include "text/text_layer.h"
+#include "text/linkable_text_layer.h"
 #include "vars/functions.h"
 #include "vars/quorvel_variables.h"
 

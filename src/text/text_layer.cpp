@@ -315,36 +315,41 @@ std::shared_ptr<CTextLayer::COneLine> CTextLayer::makeLine()
 std::shared_ptr<CTextLayer::COneChar> CTextLayer::makeChar(uint32_t code, bool isRuby)
 {
     auto c = std::make_shared<COneChar>();
-    c->setScene(m_scene);
-    c->index = m_charCount++;
+    initChar(*c, code, isRuby);
+    return c;
+}
+
+void CTextLayer::initChar(COneChar& c, uint32_t code, bool isRuby)
+{
+    c.setScene(m_scene);
+    c.index = m_charCount++;
     const CFontProperty& p = m_property;
     // Colours are opaque; the text's opacity is the characters' alpha.
     if (m_renderer)
-        c->m_glyph = m_renderer->renderGlyph(code, 0xFF000000u | p.color, 0xFF000000u | p.shadowcolor,
-                                             0xFF000000u | p.outlinecolor);
+        c.m_glyph = m_renderer->renderGlyph(code, 0xFF000000u | p.color, 0xFF000000u | p.shadowcolor,
+                                            0xFF000000u | p.outlinecolor);
     // A character is as wide as its glyph box, which already holds the
     // shadow and outline margins.
-    c->advance = c->m_glyph.rect.getWidth() + (isRuby ? p.rubykerning : p.kerning);
-    c->charAlpha = p.alpha;
-    c->charXScale = p.xscale;
-    c->charYScale = p.yscale;
-    c->charRotate = p.rotate;
-    c->setAnchorX(c->m_glyph.rect.getWidth() / 2);
-    c->setAnchorY(c->m_glyph.rect.getHeight() / 2);
-    c->setLayerMode(p.layermode);
-    if (m_drawing && c->m_glyph.surface) {
+    c.advance = c.m_glyph.rect.getWidth() + (isRuby ? p.rubykerning : p.kerning);
+    c.charAlpha = p.alpha;
+    c.charXScale = p.xscale;
+    c.charYScale = p.yscale;
+    c.charRotate = p.rotate;
+    c.setAnchorX(c.m_glyph.rect.getWidth() / 2);
+    c.setAnchorY(c.m_glyph.rect.getHeight() / 2);
+    c.setLayerMode(p.layermode);
+    if (m_drawing && c.m_glyph.surface) {
         // The atlas page is the image and the glyph box its clip: the blend
         // kernels of the image layer draw the glyph exactly, and the page is
         // shared, not copied, by every character on it.
         std::shared_ptr<ILayer> layer = m_drawing->createLayer();
         layer->setScene(m_scene);
-        layer->setSurface(c->m_glyph.surface);
-        layer->setClip(c->m_glyph.rect);
+        layer->setSurface(c.m_glyph.surface);
+        layer->setClip(c.m_glyph.rect);
         layer->setLayerMode(p.layermode);
-        c->glyphLayer = layer;
-        c->drawing = m_drawing;
+        c.glyphLayer = layer;
+        c.drawing = m_drawing;
     }
-    return c;
 }
 
 std::shared_ptr<CTextLayer::COneBlock> CTextLayer::makeBlock(const std::string& text, const std::string& ruby)

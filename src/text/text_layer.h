@@ -152,6 +152,9 @@ public:
     size_t characterLength(const std::string& text, size_t position) const;
 
 protected:
+    // Gives a new character its index, glyph, advance and the looks of the
+    // current property set (what makeChar does to the character it makes).
+    void initChar(COneChar& c, uint32_t code, bool isRuby);
     void finishLine(COneLine& line);
     std::shared_ptr<COneBlock> makeIndentBlock(float width);
     void appendToLine(COneLine& line, std::shared_ptr<COneBlock> block);

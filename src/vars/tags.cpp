@@ -18,7 +18,7 @@
 #include "platform/platform.h"
 #include "script/script_block.h"
 #include "text/tags.h"
-#include "text/text_layer.h"
+#include "text/linkable_text_layer.h"
 #include "vars/charset_conversion.h"
 #include "vars/functions.h"
 #include "vars/quorvel_variables.h"

@@ -15,7 +15,7 @@
 #include "text/glyph_fixtures.h"
 #include "text/message_tables.h"
 #include "text/rendered_font.h"
-#include "text/text_layer.h"
+#include "text/linkable_text_layer.h"
 #include "vars/quorvel_variables.h"
 
 namespace quorvel::test {

@@ -335,6 +335,76 @@ TEST_F(LayerEvents, PointerInGameCoordinatesMeetsLayersThroughTheWindowFit)
     EXPECT_EQ(TakeFired(), (std::vector<std::string>{"click", "click"})) << "game x 8 and 11 only";
 }
 
+// Callbacks on a layer the engine owns (a text link's box) fire beside a
+// script handler that takes the click, and report nothing to the sink.
+TEST_F(LayerEvents, CallbacksFireBesideHandlersThatTakeTheClick)
+{
+    auto button = Add("b", Image(4, 4, ISurface::PIXEL_32, 0), 0, 0);
+    auto box = Add("a", Image(4, 4, ISurface::PIXEL_32, 0), 0, 0);
+    const CScriptBlock click = Handler("button");
+    button->setEventHandler(kEventClick, &click);
+    std::vector<std::string> called;
+    CLayerCallbacks callbacks;
+    callbacks.set([&] { called.push_back("click"); }, [&] { called.push_back("over"); },
+                  [&] { called.push_back("out"); });
+    // The callbacks follow the layer's place as the update pass leaves it.
+    auto frame = [&](float x, float y, bool press) {
+        Frame(x, y, press);
+        CLayerEventContext::CScope scope(m_stage->Scene(), m_stage->Events());
+        callbacks.dispatch(*box, box->getInverseWorldMatrix(), m_stage->Events());
+    };
+    frame(1, 1, false);
+    EXPECT_TRUE(called.empty()) << "set under a resting pointer: no rollover for appearing";
+    frame(10, 10, false);
+    frame(1, 1, false);
+    frame(2, 2, true);
+    frame(2, 2, false);
+    frame(10, 10, false);
+    EXPECT_EQ(called, (std::vector<std::string>{"out", "over", "click", "out"}));
+    EXPECT_EQ(TakeFired(), std::vector<std::string>{"button/0"}) << "only the script handler reaches the sink";
+
+    called.clear();
+    callbacks.clear();
+    EXPECT_TRUE(callbacks.empty());
+    frame(1, 1, true);
+    EXPECT_TRUE(called.empty());
+    // Set again while the pointer rests on the layer: it takes that as it is.
+    callbacks.set([&] { called.push_back("click"); }, [&] { called.push_back("over"); },
+                  [&] { called.push_back("out"); });
+    frame(1, 1, false);
+    frame(10, 10, false);
+    EXPECT_EQ(called, std::vector<std::string>{"out"});
+}
+
+// Message text the player cannot see takes no pointer: with the message
+// layers hidden, or the avoid cover up, they see none during the update.
+TEST_F(LayerEvents, HiddenOrCoveredMessageLayersSeeNoPointer)
+{
+    class CWatcher : public CDisplayObject {
+    public:
+        void onUpdate(const CMatrix2D&, float, int32_t) override
+        {
+            const CLayerEventContext* context = m_scene ? m_scene->eventContext() : nullptr;
+            seen = context ? context->pointer().game : CPointF(-2, -2);
+        }
+        CPointF seen;
+    };
+    auto watcher = std::make_shared<CWatcher>();
+    m_stage->MessageLayers()["story"].object = watcher;
+    auto seen = [&] {
+        Frame(5, 6);
+        return std::pair{watcher->seen.getX(), watcher->seen.getY()};
+    };
+    EXPECT_EQ(seen(), (std::pair{5.0f, 6.0f}));
+    m_stage->SetMessageLayersHidden(true);
+    EXPECT_EQ(seen(), (std::pair{-1.0f, -1.0f}));
+    m_stage->SetMessageLayersHidden(false);
+    m_stage->SetOverlay(std::make_shared<CDisplayObject>());
+    EXPECT_EQ(seen(), (std::pair{-1.0f, -1.0f}));
+    m_stage->SetOverlay(nullptr);
+    EXPECT_EQ(seen(), (std::pair{5.0f, 6.0f}));
+}
+
 TEST(LayerEventNames, KindsAndPenetration)
 {
     EXPECT_EQ(LayerEventKindByName("click"), kEventClick);

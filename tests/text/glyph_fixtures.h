@@ -60,4 +60,36 @@ public:
     static constexpr uint8_t kCoverage[4] = {255, 128, 64, 0};
 };
 
+// A face of known metrics: every character is a full box, half as wide as
+// its size below code 0x100 and as wide as its size from there on, and as
+// tall as its size.
+class CBoxFont : public CFont {
+public:
+    bool open(const std::string&, int32_t, uint8_t size, bool, bool, bool) override
+    {
+        m_size = size;
+        return false;
+    }
+    bool getGlyph(uint32_t code, CGlyph& glyph) override
+    {
+        asked.push_back(code);
+        const int32_t width = code < 0x100 ? m_size / 2 : m_size;
+        m_pixels.assign(size_t(width) * m_size, 255);
+        glyph = CGlyph{};
+        glyph.advance = width;
+        glyph.cellHeight = m_size;
+        glyph.pixelWidth = width;
+        glyph.pixelHeight = m_size;
+        glyph.pitch = width;
+        glyph.pixels = m_pixels.data();
+        return false;
+    }
+
+    // The codes glyphs were asked for, in order (a cached glyph is not asked again).
+    std::vector<uint32_t> asked;
+
+private:
+    std::vector<uint8_t> m_pixels;
+};
+
 }  // namespace quorvel::test

@@ -9,39 +9,13 @@
 #include "render/software_renderer.h"
 #include "layer/tween_registry.h"
 #include "text/font_cache.h"
+#include "text/glyph_fixtures.h"
 #include "text/text_layer.h"
 
 namespace quorvel {
 namespace {
 
-class CBoxFont : public CFont {
-public:
-    bool open(const std::string&, int32_t, uint8_t size, bool, bool, bool) override
-    {
-        m_size = size;
-        return false;
-    }
-    bool getGlyph(uint32_t code, CGlyph& glyph) override
-    {
-        asked.push_back(code);
-        const int32_t width = code < 0x100 ? m_size / 2 : m_size;
-        m_pixels.assign(size_t(width) * m_size, 255);
-        glyph = CGlyph{};
-        glyph.advance = width;
-        glyph.cellHeight = m_size;
-        glyph.pixelWidth = width;
-        glyph.pixelHeight = m_size;
-        glyph.pitch = width;
-        glyph.pixels = m_pixels.data();
-        return false;
-    }
-
-    // The codes glyphs were asked for, in order (a cached glyph is not asked again).
-    std::vector<uint32_t> asked;
-
-private:
-    std::vector<uint8_t> m_pixels;
-};
+using test::CBoxFont;
 
 // One block's place: line number, x and y in the message layer's area.
 struct Place {
