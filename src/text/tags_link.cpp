@@ -31,8 +31,7 @@ void FollowLink(CQuorvel& engine, const CScriptBlock& tag, CLinkableTextLayer& l
     // A handler tag runs when the jump fails, as for any event block.
     if (runner.RunEventBlock(tag) || tag.Has("handler")) return;
     // A link that leads nowhere must not leave the page without a way on:
-    // the error is reported and the links answer again.
-    engine.TagError(1, tag, "指定された場所は見つかりません。");
+    // the error is reported (by the event block) and the links answer again.
     layer.enableLinks();
 }
 
