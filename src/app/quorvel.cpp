@@ -20,6 +20,10 @@
 #include "lua/tags.h"
 #include "render/software_renderer.h"
 #include "sound/sound_system.h"
+#include "sound/tags.h"
+#include "text/backlog.h"
+#include "text/font_renderer.h"
+#include "text/linkable_text_layer.h"
 #include "vars/quorvel_variables.h"
 
 namespace quorvel {
@@ -86,12 +90,14 @@ CQuorvel::CQuorvel(std::shared_ptr<CDynamicVariables> configuration, platform::W
       m_stage(MakeStage(*m_configuration, window)),
       m_sound(std::make_unique<CSoundSystem>(m_stage->Scene().tweens(), std::make_shared<CQuorvelPackFileFactory>())),
       m_variables(std::make_unique<CQuorvelVariables>()),
+      m_backlogSettings(std::make_unique<CBackLogSettings>()),
       m_saveData(std::make_unique<CSaveData>(*this)),
       m_random(static_cast<uint32_t>(std::time(nullptr))),
       m_lua(std::make_unique<CEngineLua>(*this)),
       m_dialog(std::make_unique<CDialog>(*m_fonts))
 {
     m_keyConfig.setInput(DeviceInput());
+    ReplaceBacklog();
     m_terminalLevel = static_cast<int32_t>(m_configuration->GetInt("TerminalLogLevel"));
     // A player whose locale is Japanese reads the messages as they are.
     m_englishOnTerminal = true;
@@ -106,6 +112,33 @@ CQuorvel::CQuorvel(std::shared_ptr<CDynamicVariables> configuration, platform::W
     m_stage->Events().setSink(
         [this](const CScriptBlock& tag, int group, bool penetrate) { m_runner.PostLayerEvent(tag, group, penetrate); });
     OnWindowResized();
+}
+
+void CQuorvel::ReplaceBacklog()
+{
+    if (m_backlog) m_backlog->closeView();
+    // The scroll view's pages look like the message layer current when the
+    // backlog is made (none at construction: then like a new message layer).
+    std::shared_ptr<CLinkableTextLayer> prototype;
+    if (CStage::CMessageLayer* entry = m_stage->FindMessageLayer(m_messageLayers.CurrentName()))
+        prototype = std::dynamic_pointer_cast<CLinkableTextLayer>(entry->object);
+    m_backlog = std::make_shared<CBackLog>(prototype);
+    m_backlog->setScene(&m_stage->Scene());
+    // A replayed voice is played again, and is no new effect of the scenario.
+    m_backlog->setVoicePlayer([this](const CScriptBlock& voice) { TagSeplay(*this, voice, true); });
+    m_backlog->setLayerMaker([this] {
+        auto layer = std::make_shared<CLinkableTextLayer>(std::make_shared<CFontRenderer>(*m_fonts), &m_stage->Renderer());
+        layer->setScene(&m_stage->Scene());
+        layer->setCharset(ScriptCharset() == 2 ? CFontRenderer::kUtf8 : CFontRenderer::kShiftJis);
+        layer->setProperty(m_messageLayers.Tables().defaults);
+        return layer;
+    });
+    m_backlog->setViewArea([this] {
+        const CStage::CFit& fit = m_stage->Fit();
+        const float width = static_cast<float>(m_stage->Renderer().getWidth());
+        const float height = static_cast<float>(m_stage->Renderer().getHeight());
+        return CBackLog::CRect{fit.offsetX, fit.offsetY, width - fit.offsetX - 1, height - fit.offsetY - 1};
+    });
 }
 
 void CQuorvel::OnWindowResized()
@@ -197,6 +230,7 @@ void CQuorvel::ResetSettings()
 {
     m_modes.ResetSettings();
     m_messageLayers.ResetSelection();
+    *m_backlogSettings = CBackLogSettings();
 
     // Auto-hide off also shows the cursor.
     if (CQuorvelInput* input = DeviceInput()) input->SetCursorAutoHide(0, 0);
@@ -213,6 +247,8 @@ void CQuorvel::ResetPicture()
 {
     m_stage->ResetRoot();
     m_tweenSet = {};
+    // The pages stay; a view open on the old layers closes.
+    m_backlog->closeView();
     m_messageLayers.Reset();
 }
 

@@ -43,6 +43,8 @@
 
 namespace quorvel {
 
+class CBackLog;
+struct CBackLogSettings;
 class CDialog;
 class CEngineLua;
 class CSaveData;
@@ -97,6 +99,15 @@ public:
     CPlayerModes& Modes() { return m_modes; }
     // The message layers, their tables and the click-wait glyph.
     CMessageLayers& MessageLayers() { return m_messageLayers; }
+    // The pages read so far; made with the engine, kept across a reset,
+    // replaced by a fresh one when a slot is loaded.
+    CBackLog& Backlog() { return *m_backlog; }
+    std::shared_ptr<CBackLog> BacklogPointer() { return m_backlog; }
+    // A fresh backlog, wired to the engine (a load, before its pages are read).
+    void ReplaceBacklog();
+    // The backlog settings of the scenario (layer name, recording, fonts,
+    // allowed, hide set, companion layers).
+    CBackLogSettings& BacklogSettings() { return *m_backlogSettings; }
     // The tags by name, in registration order (a name not there is a macro).
     CTagTable& Tags() { return m_tags; }
     const CTagTable& Tags() const { return m_tags; }
@@ -263,6 +274,9 @@ private:
     CTagTable m_tags;
     CQuorvelKeyConfig m_keyConfig;
     std::unique_ptr<CQuorvelVariables> m_variables;
+    // The backlog is made in the constructor's body, once the stage is there.
+    std::shared_ptr<CBackLog> m_backlog;
+    std::unique_ptr<CBackLogSettings> m_backlogSettings;
     std::unique_ptr<CSaveData> m_saveData;
     std::mt19937 m_random;
     // Lua outlives every reset and load.

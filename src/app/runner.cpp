@@ -9,6 +9,7 @@
 #include "app/message_layers.h"
 #include "lua/tags.h"
 #include "sound/sound_system.h"
+#include "text/tags_backlog.h"
 #include "vars/quorvel_variables.h"
 
 namespace quorvel {
@@ -131,8 +132,15 @@ void CRunner::Run()
             return;
 
         case CCaret::STATUS_BACKLOG:
-            // Scrolling with roles 7 and 8 comes with the backlog.
-            if (RoleTriggered(roles::kCloseBacklog)) RestoreStatus();
+            // Closing wins over stepping; stepping forward past the newest
+            // page closes the view too.
+            if (RoleTriggered(roles::kCloseBacklog)) {
+                RestoreStatus();
+                return;
+            }
+            if (StepBacklogPageView(m_engine, RoleTriggered(roles::kBacklogBack),
+                                    RoleTriggered(roles::kBacklogForward)))
+                RestoreStatus();
             return;
 
         case CCaret::STATUS_HTTP:
@@ -481,6 +489,7 @@ void CRunner::RestoreStatus()
         m_engine.MessageLayers().ShowAll(true);
         RunEvent(EventBlock::HideOut);
     } else if (leaving == CCaret::STATUS_BACKLOG) {
+        CloseBacklogPageView(m_engine);
         RunEvent(EventBlock::BacklogOut);
     }
 }
@@ -590,8 +599,11 @@ bool CRunner::CheckPlayerKeys()
     m_requests.hide = false;
     if (m_engine.Modes().BacklogAllowed() && (RoleTriggered(roles::kOpenBacklog) || m_requests.backlog)) {
         m_requests.backlog = false;
-        SetStatus(CCaret::STATUS_BACKLOG);
-        return true;
+        // With no pages (or no backlog layer) the runner stays where it is.
+        if (!OpenBacklogPageView(m_engine)) {
+            SetStatus(CCaret::STATUS_BACKLOG);
+            return true;
+        }
     }
     m_requests.backlog = false;
 

@@ -13,6 +13,7 @@
 #include "layer/stage.h"
 #include "save/serializer.h"
 #include "sound/sound_system.h"
+#include "text/backlog.h"
 #include "text/linkable_text_layer.h"
 #include "vars/quorvel_variables.h"
 
@@ -142,6 +143,10 @@ struct CSaveData::CSlotState {
     bool hideAllowed = false;
     std::set<std::string> hideSet;
     bool backlogAllowed = false;
+    CBackLogSettings backlogSettings;
+    // Written when the save asks for the backlog; read into a fresh one.
+    bool withBacklog = false;
+    std::shared_ptr<CBackLog> backlog;
     std::map<std::string, CGlyphRecord> glyphs;
     int32_t cursorAutoHide = 0;
     std::map<int32_t, CScriptBlock> pushHandlers, pushRepeatHandlers;
@@ -177,6 +182,8 @@ void CSaveData::CSlotState::Capture(CQuorvel& engine)
     avoidWindowButton = modes.AvoidWindowButton();
     hideAllowed = modes.HideAllowed();
     backlogAllowed = modes.BacklogAllowed();
+    backlogSettings = engine.BacklogSettings();
+    backlog = engine.BacklogPointer();
 
     macroFiles = engine.Scripts().MacroFiles();
     readTracking = engine.Scripts().ReadTracking();
@@ -275,7 +282,12 @@ void CSaveData::CSlotState::Items(CSerializer& s)
     for (int i = 0; i < CMessageTables::kTweenListCount; ++i) s.item(tweenTags[i], tweens[i]);
     s.item(15, hideAllowed);
     s.item(16, hideSet);
+    s.item(62, backlogSettings.layerName);
+    s.item(52, backlogSettings.write);
+    s.item(61, backlogSettings.includeFont);
     s.item(17, backlogAllowed);
+    s.item(37, backlogSettings.hideSet);
+    s.item(20, backlogSettings.companions);
     s.item(kGlyphTag, glyphs);
     s.item(79, cursorAutoHide);
     s.item(56, pushHandlers);
@@ -311,6 +323,13 @@ void CSaveData::CSlotState::Items(CSerializer& s)
     s.item(65, keyConfig);
     s.item(30, variables);
     s.item(64, markedEntries);
+    if (s.isWriting()) {
+        if (withBacklog && backlog) s.object(31, *backlog);
+    } else {
+        // A slot saved without its backlog loads with an empty one.
+        auto fresh = std::make_shared<CBackLog>();
+        backlog = s.object(31, *fresh) ? fresh : nullptr;
+    }
 }
 
 void CSaveData::CSlotState::Apply(CQuorvel& engine)
@@ -322,6 +341,10 @@ void CSaveData::CSlotState::Apply(CQuorvel& engine)
     modes.SetAvoidSettings(avoidFile, avoidWindowButton);
     modes.SetHideAllowed(hideAllowed);
     modes.SetBacklogAllowed(backlogAllowed);
+    engine.BacklogSettings() = backlogSettings;
+    // The backlog of the running game goes; the saved one, if any, comes.
+    engine.ReplaceBacklog();
+    if (backlog) engine.Backlog().takePagesFrom(*backlog);
 
     engine.Scripts().MacroFiles() = macroFiles;
     engine.Scripts().SetReadTracking(readTracking);
@@ -391,11 +414,11 @@ bool CSaveData::WriteFile(SaveKind kind, CSerializer& serializer, const std::str
 
 void CSaveData::Save(const std::string& file, bool withBacklog, bool forceShared)
 {
-    (void)withBacklog;  // the backlog joins the slot once it keeps pages
     if (!file.empty()) {
         m_engine.Lua().CallHandler(LuaHandler::Save, file);
         auto state = std::make_unique<CSlotState>();
         state->Capture(m_engine);
+        state->withBacklog = withBacklog;
         CSerializer serializer(Framing::Tabled, m_capacity.For(SaveKind::Slot));
         serializer.registerExtension(std::make_shared<CTweenInfoSerializer>());
         state->Items(serializer);
@@ -495,6 +518,7 @@ void CSaveData::RoundTrip()
 {
     auto saved = std::make_unique<CSlotState>();
     saved->Capture(m_engine);
+    saved->withBacklog = true;
     CSerializer writer(Framing::Tabled, m_capacity.For(SaveKind::Slot));
     writer.registerExtension(std::make_shared<CTweenInfoSerializer>());
     saved->Items(writer);

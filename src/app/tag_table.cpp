@@ -14,6 +14,7 @@
 #include "script/tags.h"
 #include "sound/tags.h"
 #include "text/tags.h"
+#include "text/tags_backlog.h"
 #include "text/tags_link.h"
 #include "vars/tags.h"
 
@@ -72,11 +73,14 @@ CTagTable::CTagTable()
         {"linkdisable", TagLinkDisable},
         {"chgmsg", TagChgmsg},
         {"/chgmsg", TagChgmsgEnd},
+        {"backloglayer", TagBackloglayer},
+        {"writebacklog", TagWritebacklog},
         {"glyph", TagGlyph},
         {"automode", TagAutoMode},
         {"skip", TagSkip},
         {"alreadyread", TagAlreadyRead},
         {"hide", TagHide},
+        {"backlog", TagBacklog},
         {"exec", TagExec},
         {"lyc", TagLyc},
         {"lydel", TagLydel},

@@ -25,8 +25,6 @@ class ISurface;
 struct CMessageTables {
     // The four character-tween lists of a message layer, in save order.
     enum TweenList { kIn, kOut, kShow, kHide, kTweenListCount };
-    // The backlog's four lists.
-    enum BacklogTweenList { kBacklogDownIn, kBacklogDownOut, kBacklogUpIn, kBacklogUpOut, kBacklogTweenListCount };
     using CTweenList = std::vector<CTextLayer::CTweenInfo>;
 
     // One glyph setting of the glyph tag: shown at click waits when present
@@ -68,7 +66,6 @@ struct CMessageTables {
 
     CFontProperty defaults;
     std::map<std::string, CLayer> layers;
-    std::array<CTweenList, kBacklogTweenListCount> backlogTweens;
     bool rubyMode = false;
     std::string rubyBase;
     std::string rubyText;

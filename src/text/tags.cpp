@@ -12,6 +12,7 @@
 #include "config/ini.h"
 #include "layer/stage.h"
 #include "layer/easing.h"
+#include "text/backlog.h"
 #include "text/linkable_text_layer.h"
 #include "vars/functions.h"
 #include "vars/quorvel_variables.h"
@@ -183,11 +184,14 @@ void TagRt(CQuorvel& engine, const CScriptBlock& block, bool replaying)
 
 void TagRp(CQuorvel& engine, const CScriptBlock& block, bool replaying)
 {
-    // The backlog takes the page here once it keeps pages; until then the
-    // page's record is only cleared.
-    (void)Flag(block, "backlog", true);
-    (void)replaying;
-    engine.MessageLayers().NewPage();
+    CMessageLayers& messages = engine.MessageLayers();
+    const CBackLogSettings& settings = engine.BacklogSettings();
+    if (!replaying && Flag(block, "backlog", settings.write)) {
+        const CMessageTables::CLayer& tables = CurrentTables(engine);
+        engine.Backlog().addPage(tables.backlogFontStack, tables.recordedTags, settings.includeFont,
+                                 engine.Variables().getString("s.backlog.annotation"), &messages.Current());
+    }
+    messages.NewPage();
 }
 
 void TagScein(CQuorvel& engine, const CScriptBlock& block, bool replaying)
@@ -208,9 +212,9 @@ void TagScetween(CQuorvel& engine, const CScriptBlock& block, bool)
         {"in", CMessageTables::kIn}, {"out", CMessageTables::kOut}, {"show", CMessageTables::kShow},
         {"hide", CMessageTables::kHide},
     };
-    static const std::map<std::string, int32_t> kBacklogLists = {
-        {"backlog_down_in", CMessageTables::kBacklogDownIn}, {"backlog_down_out", CMessageTables::kBacklogDownOut},
-        {"backlog_up_in", CMessageTables::kBacklogUpIn}, {"backlog_up_out", CMessageTables::kBacklogUpOut},
+    static const std::map<std::string, CBackLog::TweenList> kBacklogLists = {
+        {"backlog_down_in", CBackLog::kDownIn}, {"backlog_down_out", CBackLog::kDownOut},
+        {"backlog_up_in", CBackLog::kUpIn}, {"backlog_up_out", CBackLog::kUpOut},
     };
     const std::string& mode = block.Get("mode");
     const std::string& type = block.Get("type");
@@ -220,8 +224,8 @@ void TagScetween(CQuorvel& engine, const CScriptBlock& block, bool)
         list = &CurrentTables(engine).tweens[static_cast<size_t>(it->second)];
         in = it->second == CMessageTables::kIn || it->second == CMessageTables::kShow;
     } else if (auto found = kBacklogLists.find(type); found != kBacklogLists.end()) {
-        list = &engine.MessageLayers().Tables().backlogTweens[static_cast<size_t>(found->second)];
-        in = found->second == CMessageTables::kBacklogDownIn || found->second == CMessageTables::kBacklogUpIn;
+        list = &engine.Backlog().tweens(found->second);
+        in = found->second == CBackLog::kDownIn || found->second == CBackLog::kUpIn;
     }
     if (!list) return;
     if (mode == "init") {

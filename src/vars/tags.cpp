@@ -2,6 +2,7 @@
 #include "vars/tags.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "platform/font_list.h"
 #include "platform/platform.h"
 #include "script/script_block.h"
+#include "text/backlog.h"
 #include "text/tags.h"
 #include "text/linkable_text_layer.h"
 #include "vars/charset_conversion.h"
@@ -344,6 +346,27 @@ void GetMessageTags(const CCall& call)
     call.variables.setInt(call.name + ".size", count);
 }
 
+void GetBacklogSize(const CCall& call)
+{
+    call.variables.setInt(call.name, static_cast<int32_t>(call.engine.Backlog().pageCount()));
+}
+
+// A backlog page as get_message_tags shows a message layer's page.
+void GetBacklogTags(const CCall& call)
+{
+    const CBackLog& backlog = call.engine.Backlog();
+    const long page = std::strtol(call.Get("page").c_str(), nullptr, 10);
+    if (page < 0 || static_cast<size_t>(page) >= backlog.pageCount()) return;
+    const size_t index = static_cast<size_t>(page);
+    int32_t count = 0;
+    auto add = [&](const std::string& text) { call.variables.setString(call.name + "." + std::to_string(count++), text); };
+    if (call.Flag("allfont"))
+        for (const CFontProperty& font : backlog.pageFontStack(index)) add(font.toTagText());
+    const bool utf8 = call.engine.ScriptCharset() == 2;
+    for (const CScriptBlock& tag : backlog.pageTags(index)) add(RecordedTagText(tag, utf8));
+    call.variables.setInt(call.name + ".size", count);
+}
+
 // One sound's playing state (1 or 0), tag gain and pan under prefix.
 void SetSoundInfo(const CCall& call, const std::string& prefix, const CSoundManager& manager, int number)
 {
@@ -403,6 +426,8 @@ const std::unordered_map<std::string_view, Function>& Functions()
         {"get_message_layer_width", GetMessageLayerWidth},
         {"get_message_layer_height", GetMessageLayerHeight},
         {"get_message_tags", GetMessageTags},
+        {"get_backlog_size", GetBacklogSize},
+        {"get_backlog_tags", GetBacklogTags},
         {"get_layer_info", GetLayerInfo},
         {"file_exist", FileExist},
         {"file_update_time", FileUpdateTime},

@@ -1,0 +1,207 @@
+// The backlog in running games: pages recorded by rp (and not while
+// writebacklog keeps them out), the var queries, annotations, the page view
+// opened with role 5 and stepped and closed with roles 6, 7 and 8 and its
+// event blocks, backloglayer's settings and queries, the pages surviving a
+// reset, and a slot saved with its backlog and loaded.
+#include <gtest/gtest.h>
+
+#include "app/engine_harness.h"
+#include "vars/quorvel_variables.h"
+#include "input/quorvel_key_config.h"
+#include "support/test_support.h"
+#include "text/backlog.h"
+#include "text/glyph_fixtures.h"
+#include "text/linkable_text_layer.h"
+#include "text/rendered_font.h"
+
+namespace quorvel::test {
+namespace {
+
+const char* const kPreamble = "[fontdefault face=fx rubyface=fx size=10 rubysize=8 width=45 height=40][fontinit]\n";
+
+class BacklogTags : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::map<uint32_t, std::vector<uint8_t>> records;
+        for (uint32_t code = '0'; code <= '9'; ++code) records[code] = GreyPng(10, 10);
+        for (uint32_t code = 'A'; code <= 'Z'; ++code) records[code] = GreyPng(10, 10);
+        WriteFile(m_dir / "fx_10.rft", CRenderedFontFile::Build(1, false, records));
+        WriteFile(m_dir / "fx_8.rft", CRenderedFontFile::Build(1, false, records));
+    }
+
+    CEngineHarness& Game(const std::string& script)
+    {
+        WriteFile(m_dir / "main.iet", std::string(kPreamble) + script);
+        m_game.reset();
+        m_game = std::make_unique<CEngineHarness>(m_dir.path(),
+                                                  std::map<std::string, std::string>{{"ini.Charset", "UTF-8"}});
+        EXPECT_FALSE(m_game->Start());
+        m_game->Frame();
+        return *m_game;
+    }
+    // The role's frame, then one more: an event block the role set off
+    // runs as a subroutine from the next frame.
+    void Press(int role)
+    {
+        m_game->Trigger(role);
+        m_game->Frame();
+        m_game->Frame();
+    }
+    CBackLog& Backlog() { return m_game->engine().Backlog(); }
+    int32_t Status() { return m_game->engine().Runner().Status(); }
+    int32_t BacklogChars()
+    {
+        auto layer = m_game->engine().MessageLayers().Find("backlog");
+        return layer ? layer->charCount() : -1;
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<CEngineHarness> m_game;
+};
+
+TEST_F(BacklogTags, RpRecordsPagesThatTheVarFunctionsShow)
+{
+    CEngineHarness& game = Game("1[rp]\n"
+                                "[font color=FF0000]22[rt]3[/font][rp]\n"
+                                "[font color=00FF00][rt][/font][rp]\n"
+                                "[var name=s.backlog.annotation data=NOTE]4[rp]\n"
+                                "[var name=t.size system=get_backlog_size]\n"
+                                "[var name=t.tags system=get_backlog_tags page=1]\n"
+                                "[var name=t.fonts system=get_backlog_tags page=1 allfont=1]\n"
+                                "[var name=t.none system=get_backlog_tags page=3]\n"
+                                "[backloglayer page=2 get_page_annotation=t.note]\n"
+                                "[backloglayer page=9 get_page_annotation=t.far]\n"
+                                "[stop]\n");
+    EXPECT_EQ(game.Int("t.size"), 3) << "the page of fonts and lines only is not kept";
+    EXPECT_EQ(game.Int("t.tags.size"), 5);
+    EXPECT_EQ(game.Var("t.tags.0"), "font,color,FF0000");
+    EXPECT_EQ(game.Var("t.tags.1"), "print,data,22");
+    EXPECT_EQ(game.Var("t.tags.4"), "/font");
+    EXPECT_EQ(game.Int("t.fonts.size"), 6) << "the font the page began in comes first";
+    EXPECT_EQ(game.Var("t.fonts.0").rfind("font,", 0), 0u);
+    EXPECT_EQ(game.Var("t.none.size"), "");
+    EXPECT_EQ(game.Var("t.note"), "NOTE");
+    EXPECT_EQ(game.Var("t.far"), "");
+    EXPECT_EQ(Backlog().pageTags(2).at(0).Get("annotation"), "NOTE");
+}
+
+TEST_F(BacklogTags, WritebacklogStopsRecordingAndRpBacklogStillRecords)
+{
+    CEngineHarness& game = Game("1[rp]\n"
+                                "[writebacklog]2[rp]\n"
+                                "3[rp backlog=1]\n"
+                                "[writebacklog mode=1]4[rp backlog=0]\n"
+                                "5[rp]\n"
+                                "[backloglayer write=0]6[rp]\n"
+                                "[backloglayer get_page_size=t.size]\n"
+                                "[stop]\n");
+    EXPECT_EQ(game.Int("t.size"), 3);
+    ASSERT_EQ(Backlog().pageCount(), 3u);
+    EXPECT_EQ(Backlog().pageTags(1).back().Get("data"), "3");
+    EXPECT_EQ(Backlog().pageTags(2).back().Get("data"), "5");
+}
+
+TEST_F(BacklogTags, RolesOpenStepAndCloseThePageView)
+{
+    // The handlers run as subroutines that come back to the backlog state.
+    CEngineHarness& game = Game("[setonbacklogin handler=var name=f.in data=1]\n"
+                                "[setonbacklogout handler=var name=f.out data=1]\n"
+                                "1[rp]22[rp]333[rp]\n"
+                                "*wait\n"
+                                "[@]\n"
+                                "[jump label=wait]\n");
+    ASSERT_EQ(Status(), CCaret::STATUS_CLICK_WAIT);
+    Press(roles::kOpenBacklog);
+    EXPECT_EQ(Status(), CCaret::STATUS_CLICK_WAIT) << "not allowed yet";
+
+    game.engine().Modes().SetBacklogAllowed(true);
+    Press(roles::kOpenBacklog);
+    ASSERT_EQ(Status(), CCaret::STATUS_BACKLOG);
+    EXPECT_EQ(game.Int("f.in"), 1);
+    EXPECT_EQ(BacklogChars(), 3) << "the newest page";
+    Press(roles::kBacklogBack);
+    EXPECT_EQ(BacklogChars(), 2);
+    Press(roles::kBacklogBack);
+    Press(roles::kBacklogBack);
+    EXPECT_EQ(Backlog().firstShown(), 0) << "the oldest page stays";
+    Press(roles::kCloseBacklog);
+    EXPECT_EQ(Status(), CCaret::STATUS_CLICK_WAIT);
+    EXPECT_EQ(game.Int("f.out"), 1);
+    EXPECT_FALSE(Backlog().pageViewOpen());
+
+    // Forward past the newest page closes the view too.
+    Press(roles::kOpenBacklog);
+    ASSERT_EQ(Status(), CCaret::STATUS_BACKLOG);
+    game.engine().Variables().setInt("f.out", 0);
+    Press(roles::kBacklogForward);
+    EXPECT_EQ(Status(), CCaret::STATUS_CLICK_WAIT);
+    EXPECT_EQ(game.Int("f.out"), 1);
+}
+
+TEST_F(BacklogTags, AnEmptyBacklogDoesNotOpen)
+{
+    CEngineHarness& game = Game("[backlog allow=1][setonbacklogin handler=var name=f.in data=1]\n"
+                                "*wait\n[@]\n[jump label=wait]\n");
+    Press(roles::kOpenBacklog);
+    EXPECT_EQ(Status(), CCaret::STATUS_CLICK_WAIT);
+    EXPECT_EQ(game.Var("f.in"), "");
+}
+
+TEST_F(BacklogTags, BacklogTagSettingsAndClear)
+{
+    CEngineHarness& game = Game("1[rp]2[rp]\n"
+                                "[backlog allow=1 messagelayer=log includefont=0 hide=bg,face layer=card]\n"
+                                "[stop]\n");
+    CQuorvel& engine = game.engine();
+    EXPECT_TRUE(engine.Modes().BacklogAllowed());
+    const CBackLogSettings& settings = engine.BacklogSettings();
+    EXPECT_EQ(settings.layerName, "log");
+    EXPECT_FALSE(settings.includeFont);
+    EXPECT_EQ(settings.hideSet, (std::set<std::string>{"bg", "face"}));
+    EXPECT_NE(engine.MessageLayers().Find("log"), nullptr) << "made as chgmsg makes it";
+    EXPECT_EQ(engine.MessageLayers().CurrentName(), "") << "the current layer stays current";
+    EXPECT_EQ(Backlog().pageCount(), 2u);
+}
+
+TEST_F(BacklogTags, PagesSurviveAResetAndTheSettingsDoNot)
+{
+    CEngineHarness& game = Game("[var name=s.started data=$s.started+1]\n"
+                                "[if estimate=$s.started==1]\n"
+                                "[backlog allow=1][writebacklog]\n"
+                                "[backloglayer includefont=1 write=1]1[rp]\n"
+                                "[writebacklog]\n"
+                                "[reset]\n"
+                                "[/if]\n"
+                                "[stop]\n");
+    game.Frame();
+    EXPECT_EQ(game.Int("s.started"), 2);
+    EXPECT_EQ(Backlog().pageCount(), 1u);
+    EXPECT_FALSE(game.engine().Modes().BacklogAllowed());
+    EXPECT_TRUE(game.engine().BacklogSettings().write);
+}
+
+TEST_F(BacklogTags, ASlotSavedWithItsBacklogLoadsIt)
+{
+    CEngineHarness& game = Game("[backlog allow=1 hide=bg]\n"
+                                "[scetween mode=add type=backlog_up_in param=alpha diff=-255 time=300]\n"
+                                "1[rp]22[rp]\n"
+                                "[save file=slot1.dat]\n"
+                                "[var name=f.saved data=1]\n"
+                                "[if estimate=$s.loaded!=1]\n"
+                                "[backlog allow=0 clear=1]333[rp]\n"
+                                "[var name=s.loaded data=1]\n"
+                                "[load file=slot1.dat]\n"
+                                "[/if]\n"
+                                "[stop]\n");
+    game.Frame();
+    EXPECT_EQ(game.Int("s.loaded"), 1);
+    ASSERT_EQ(Backlog().pageCount(), 2u);
+    EXPECT_EQ(Backlog().pageTags(1).back().Get("data"), "22");
+    EXPECT_EQ(Backlog().tweens(CBackLog::kUpIn).size(), 1u);
+    EXPECT_TRUE(game.engine().Modes().BacklogAllowed());
+    EXPECT_EQ(game.engine().BacklogSettings().hideSet, std::set<std::string>{"bg"});
+}
+
+}  // namespace
+}  // namespace quorvel::test
