@@ -260,6 +260,8 @@ void CBackLog::showInScroll(size_t index)
     if (m_prototype) page.layer->setProperty(m_prototype->property());
     page.layer->setScene(getScene());
     replayPage(m_pageFontStacks[index], m_pageTags[index], true, *page.layer);
+    // Its characters are shown at once: the scroll view has no show tweens.
+    page.layer->showTweens({}, true);
     page.layer->setY(page.offset);
 }
 

@@ -50,6 +50,34 @@ void ShowAround(CQuorvel& engine, bool opening)
     engine.Stage().Scene().noteChange();
 }
 
+// The backlog as a node of the layer tree. The tree clones a node's object
+// when a script edits its back page; every clone views the one backlog, and
+// the node's own properties (the top a script scrolls with) stay the
+// clone's.
+class CBacklogView : public CDisplayObject {
+public:
+    explicit CBacklogView(std::shared_ptr<CBackLog> backlog) : m_backlog(std::move(backlog)) {}
+
+    std::shared_ptr<IDisplayObject> clone(bool withProperties) const override
+    {
+        auto copy = std::make_shared<CBacklogView>(m_backlog);
+        if (withProperties) copy->copyPropertiesFrom(*this);
+        return copy;
+    }
+    void onUpdate(const CMatrix2D& world, float alpha, int32_t) override { m_backlog->update(world, alpha); }
+    void onDraw(const CMatrix2D& world, float alpha, int32_t) override { m_backlog->draw(world, alpha); }
+    // The outline of its pages: a group sizes what it draws by its children's.
+    void getBounds(std::vector<CPolygon>& polygons, const CMatrix2D& m, bool matrixIncludesSelf) const override
+    {
+        CMatrix2D world = m;
+        if (!matrixIncludesSelf) applyLocalTransform(world);
+        m_backlog->getBounds(polygons, world, false);
+    }
+
+private:
+    std::shared_ptr<CBackLog> m_backlog;
+};
+
 }  // namespace
 
 bool OpenBacklogPageView(CQuorvel& engine)
@@ -90,7 +118,7 @@ void TagBackloglayer(CQuorvel& engine, const CScriptBlock& block, bool /*replayi
         if (!bind.empty() && bind != "0") {
             if (!backlog.unbind()) {
                 auto holder = std::make_shared<CQuorvelLayer>(CLayerSet::kObjectWrapper, &stage.Scene(),
-                                                              engine.BacklogPointer());
+                                                              std::make_shared<CBacklogView>(engine.BacklogPointer()));
                 stage.Root()->setLayer(settings.layerName, holder);
             }
         } else {
