@@ -5,6 +5,7 @@
 #include "app/quorvel.h"
 #include "layer/quorvel_layer.h"
 #include "layer/stage.h"
+#include "layer/tween.h"
 #include "layer/tween_layer.h"
 #include "text/backlog.h"
 #include "text/linkable_text_layer.h"
@@ -32,20 +33,37 @@ std::string CompanionPath(CQuorvel& engine)
     return it->second.Get("path");
 }
 
-// The layers the page view hides go, and its companion layer comes.
+// Fades a layer of the tree out over 1000 ms from where its opacity is; it
+// stays visible at opacity 0, and RestoreHiddenLayer brings it back.
+void FadeOut(const std::shared_ptr<CQuorvelLayer>& layer)
+{
+    layer->finishTweens();
+    CScene* scene = layer->getScene();
+    if (!scene) {
+        layer->setAlpha(0);
+        return;
+    }
+    auto fade = std::make_unique<TTween<float>>(LayerTweenSetter(layer, LayerTweenProperty::Alpha),
+                                                layer->getAlpha(), 0.0, 1000);
+    layer->addTween(scene->tweens().add(std::move(fade)));
+}
+
+// The layers the page view hides fade out, and its companion layer fades
+// in; closing, the other way round.
 void ShowAround(CQuorvel& engine, bool opening)
 {
     for (const std::string& path : engine.BacklogSettings().hideSet) {
         std::shared_ptr<CQuorvelLayer> layer = TreeLayer(engine, path);
         if (!layer) continue;
-        if (opening) layer->setVisible(false);
+        if (opening) FadeOut(layer);
         else RestoreHiddenLayer(layer);
     }
     const std::string companion = CompanionPath(engine);
-    if (companion.empty()) return;
-    if (std::shared_ptr<CQuorvelLayer> layer = TreeLayer(engine, companion)) {
-        if (opening) RestoreHiddenLayer(layer);
-        else layer->setVisible(false);
+    if (!companion.empty()) {
+        if (std::shared_ptr<CQuorvelLayer> layer = TreeLayer(engine, companion)) {
+            if (opening) RestoreHiddenLayer(layer);
+            else FadeOut(layer);
+        }
     }
     engine.Stage().Scene().noteChange();
 }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "app/engine_harness.h"
+#include "app/save_data.h"
+#include "layer/quorvel_layer.h"
+#include "layer/stage.h"
 #include "vars/quorvel_variables.h"
 #include "input/quorvel_key_config.h"
 #include "support/test_support.h"
@@ -201,6 +204,48 @@ TEST_F(BacklogTags, ASlotSavedWithItsBacklogLoadsIt)
     EXPECT_EQ(Backlog().tweens(CBackLog::kUpIn).size(), 1u);
     EXPECT_TRUE(game.engine().Modes().BacklogAllowed());
     EXPECT_EQ(game.engine().BacklogSettings().hideSet, std::set<std::string>{"bg"});
+}
+
+
+// The hide set fades out over a second while the page view is open and
+// the companion layer of the current message layer fades in; closing turns
+// both round.
+TEST_F(BacklogTags, ThePageViewFadesItsHideSetOutAndItsCompanionIn)
+{
+    CEngineHarness& game = Game("[lyc id=bg width=4 height=4 color=FF0000]\n"
+                                "[lyc id=card width=4 height=4 color=00FF00]\n"
+                                "[lyprop id=card visible=0]\n"
+                                "[flip]\n"
+                                "[backlog allow=1 hide=bg layer=card]\n"
+                                "1[rp]\n"
+                                "*wait\n[@]\n[jump label=wait]\n");
+    auto bg = game.engine().Stage().Root()->findQuorvelLayer("bg");
+    auto card = game.engine().Stage().Root()->findQuorvelLayer("card");
+    ASSERT_TRUE(bg && card);
+    Press(roles::kOpenBacklog);
+    ASSERT_EQ(Status(), CCaret::STATUS_BACKLOG);
+    EXPECT_GT(bg->getAlpha(), 0.5f) << "a fade, not a cut";
+    for (int i = 0; i < 70; ++i) game.Frame();
+    EXPECT_EQ(bg->getAlpha(), 0.0f);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->getAlpha(), 1.0f);
+
+    Press(roles::kCloseBacklog);
+    ASSERT_EQ(Status(), CCaret::STATUS_CLICK_WAIT);
+    for (int i = 0; i < 70; ++i) game.Frame();
+    EXPECT_EQ(bg->getAlpha(), 1.0f);
+    EXPECT_EQ(card->getAlpha(), 0.0f);
+}
+
+// The end of a debug skip writes the scenario into memory and reads it back
+// as a load does, with the backlog.
+TEST_F(BacklogTags, TheDebugSkipRoundTripKeepsTheBacklog)
+{
+    CEngineHarness& game = Game("1[rp]22[rp]\n[stop]\n");
+    ASSERT_EQ(Backlog().pageCount(), 2u);
+    game.engine().SaveData().RoundTrip();
+    ASSERT_EQ(Backlog().pageCount(), 2u);
+    EXPECT_EQ(Backlog().pageTags(1).back().Get("data"), "22");
 }
 
 }  // namespace
