@@ -9,6 +9,8 @@
 #include "app/save_data.h"
 #include "layer/quorvel_layer.h"
 #include "layer/stage.h"
+#include "sound/sound_system.h"
+#include "support/wave_file.h"
 #include "vars/quorvel_variables.h"
 #include "input/quorvel_key_config.h"
 #include "support/test_support.h"
@@ -246,6 +248,31 @@ TEST_F(BacklogTags, TheDebugSkipRoundTripKeepsTheBacklog)
     game.engine().SaveData().RoundTrip();
     ASSERT_EQ(Backlog().pageCount(), 2u);
     EXPECT_EQ(Backlog().pageTags(1).back().Get("data"), "22");
+}
+
+
+// A voice on a page comes back in the page view as a link over its text; a
+// click plays it again on its channel.
+TEST_F(BacklogTags, AClickOnAVoiceInThePageViewPlaysItAgain)
+{
+    WriteFile(m_dir / "hello.wav", ConstantWave(1, 2000, 1000));
+    CEngineHarness& game = Game("[backlog allow=1]\n"
+                                "[voice id=v file=hello.wav]12[/voice]3[sestop id=v][rp]\n"
+                                "*wait\n[@]\n[jump label=wait]\n");
+    CSoundSystem& sound = game.engine().Sound();
+    EXPECT_FALSE(sound.Effects().isPlaying(sound.ChannelSound("v"))) << "stopped before the page turned";
+    Press(roles::kOpenBacklog);
+    ASSERT_EQ(Status(), CCaret::STATUS_BACKLOG);
+    auto layer = game.engine().MessageLayers().Find("backlog");
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(layer->links().size(), 1u);
+    auto first = layer->links()[0]->chars.at(0).lock();
+    ASSERT_TRUE(first && first->answering());
+    first->onClick();
+    game.Frame();
+    EXPECT_TRUE(sound.Effects().isPlaying(sound.ChannelSound("v")));
+    EXPECT_EQ(Status(), CCaret::STATUS_BACKLOG) << "the view stays open";
+    EXPECT_TRUE(first->answering()) << "the links are back to their normal look";
 }
 
 }  // namespace
