@@ -275,5 +275,22 @@ TEST_F(BacklogTags, AClickOnAVoiceInThePageViewPlaysItAgain)
     EXPECT_TRUE(first->answering()) << "the links are back to their normal look";
 }
 
+
+// Ten thousand pages in one frame: the backlog keeps the newest 101 and the
+// game goes on.
+TEST_F(BacklogTags, TenThousandPagesLeaveTheNewest101)
+{
+    CEngineHarness& game = Game("[var name=f.i data=0]\n"
+                                "[loop estimate=$f.i<10000]\n"
+                                "[var name=f.i data=$f.i+1][print data=$f.i][rp]\n"
+                                "[/loop]\n"
+                                "[var name=f.done data=1]\n"
+                                "[stop]\n");
+    EXPECT_EQ(game.Int("f.done"), 1);
+    ASSERT_EQ(Backlog().pageCount(), 101u);
+    EXPECT_EQ(Backlog().pageTags(0).back().Get("data"), "9900");
+    EXPECT_EQ(Backlog().pageTags(100).back().Get("data"), "10000");
+}
+
 }  // namespace
 }  // namespace quorvel::test
