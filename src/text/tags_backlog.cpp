@@ -69,12 +69,18 @@ void ShowAround(CQuorvel& engine, bool opening)
 }
 
 // The backlog as a node of the layer tree. The tree clones a node's object
-// when a script edits its back page; every clone views the one backlog, and
-// the node's own properties (the top a script scrolls with) stay the
-// clone's.
+// when a script edits its back page; every clone views the one backlog. The
+// node's left and top are the backlog's own, so that a script scrolls by
+// moving the layer's top between get_scroll_max and 0, where the view put
+// it when it laid itself out; its other properties are the node's.
 class CBacklogView : public CDisplayObject {
 public:
     explicit CBacklogView(std::shared_ptr<CBackLog> backlog) : m_backlog(std::move(backlog)) {}
+
+    float getX() const override { return m_backlog->getX(); }
+    float getY() const override { return m_backlog->getY(); }
+    void setX(float value) override { m_backlog->setX(value); }
+    void setY(float value) override { m_backlog->setY(value); }
 
     std::shared_ptr<IDisplayObject> clone(bool withProperties) const override
     {

@@ -75,6 +75,7 @@ TEST_F(BacklogGame, TheScrollViewStacksThePagesBetweenItsMargins)
             "[wait time=100]\n"
             "[backloglayer get_scroll_max=f.max get_displayed_page_min=f.min get_displayed_page_max=f.last "
             "page=1 get_page_offset=f.offset]\n"
+            "[var name=f.top system=get_layer_info id=log]\n"
             "[lyprop id=log top=-10]\n"
             "[flip]\n"
             "[stop]\n",
@@ -89,11 +90,13 @@ TEST_F(BacklogGame, TheScrollViewStacksThePagesBetweenItsMargins)
     EXPECT_TRUE(Has("vars.txt", "f.min=0\n"));
     EXPECT_TRUE(Has("vars.txt", "f.last=1\n"));
     EXPECT_TRUE(Has("vars.txt", "f.offset=22\n"));
+    EXPECT_TRUE(Has("vars.txt", "f.top.top=16\n")) << "the layer's top is where the view put itself";
 
-    // Moved up by 10 through the bound layer.
+    // The bound layer's top is the view's: at -10 the pages stand at -8
+    // and 12, the first cut off by the top of the screen.
     CSurface moved = Shot("moved.png");
-    expected = Line(8, 8, {4, 6});
-    for (const Area& a : Line(8, 28, {8, 10, 12})) expected.push_back(a);
+    expected = {{10, 0, 14, 6, kWhiteText}, {26, 0, 32, 6, kWhiteText}};
+    for (const Area& a : Line(8, 12, {8, 10, 12})) expected.push_back(a);
     EXPECT_TRUE(Picture(moved, expected));
 }
 
