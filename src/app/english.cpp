@@ -52,6 +52,7 @@ constexpr CRendering kMessages[] = {
     {"ファイルが見つかりません。", "the file does not exist"},
     {"書き込み先ファイルが作成できません。", "the file to write cannot be made"},
     {"指定されたレイヤーが見つかりません。", "the layer does not exist"},
+    {"指定されたフォントが見つかりません", "no font of this face is installed or in the game; its text is not drawn"},
     {"指定されたアニメーションが見つかりません。", "the animation layer does not exist"},
     {"レイヤーの階層が深すぎます。", "the layer path is nested too deep"},
     {"このレイヤーにはサーフェイスがありません。", "this layer has no picture"},

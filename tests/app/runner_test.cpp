@@ -351,5 +351,13 @@ TEST_F(Runner, MistakesThatUsedToBeSilentAreReported)
     EXPECT_EQ(game.Log(), std::vector<std::string>{"main.iet(8): [return] 戻り先がないため、ゲームを終了します。ハンドラには call=1 が必要です。"});
 }
 
+TEST_F(Runner, TextInAFaceNoFontHasIsReportedOncePerFace)
+{
+    Write("main.iet", "[font face=\"ＭＳ ゴスック\" size=20]\nいち\nに\n[stop]\n");
+    CEngineHarness& game = Game();
+    game.Frame();
+    EXPECT_EQ(game.Log(), std::vector<std::string>{"main.iet(2): [print data=\"いち\"] 指定されたフォントが見つかりません: ＭＳ ゴスック"});
+}
+
 }  // namespace
 }  // namespace quorvel::test
