@@ -46,6 +46,7 @@ constexpr CRendering kMessages[] = {
     {"loop に対応する /loop が見つかりません。", "loop without its /loop"},
     {"&scpsupport modeパラメータが不正です。", "the mode parameter of &scpsupport is wrong"},
     {"未知のプリプロセッサ ", "unknown preprocessor command; ignored"},
+    {"スクリプトは UTF-8 で書かれているようですが", "the script looks like UTF-8 but system.ini has no CHARSET=utf-8"},
     // Files and images.
     {"指定されたファイルは見つからないか、非対応形式です。", "the file does not exist or its format is not supported"},
     {"指定されたファイルが見つかりません", "the file does not exist"},
