@@ -113,6 +113,8 @@ TEST(Lint, NamedFilesMustBeInTheGameData)
          {{"main.iet", "[slider id=s width=1 background_path=ui/track controller_path=knob var_name=s.v]\n"},
           {"knob.png", "x"}},
          "main.iet:1: error: picture not found: background_path=ui/track\n", 1},
+        {"missing picture to blend", {{"main.iet", "[lyedit id=0 mode=blend file=stamp left=4]\n"}},
+         "main.iet:1: error: picture not found: file=stamp\n", 1},
         {"missing rule", {{"main.iet", "[trans type=2 rule=wipe time=100]\n"}},
          "main.iet:1: error: picture not found: rule=wipe\n", 1},
         {"missing sound", {{"main.iet", "[splay file=bgm/theme]\n"}},
@@ -231,6 +233,24 @@ TEST(Lint, APackedGameIsCheckedThroughItsArchive)
     result = Lint(game.path());
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.exitCode, 0);
+}
+
+TEST(Lint, CompiledScriptsAreReadToo)
+{
+    TempDir source, game;
+    WriteFile(source / "ch2.iet", "*start\n[zap]\n[return]\n");
+    const CommandResult compile = RunCommand(
+        {BinaryPath("quorvel-compile"), "-charset", "utf-8", "-o", game / "ch2.iet", source / "ch2.iet"}, source.path());
+    ASSERT_EQ(compile.exitCode, 0) << compile.err;
+    WriteGame(game, {{"main.iet", "[call file=ch2 label=start]\n[call file=ch2 label=end]\n"},
+                     {"broken.iet", std::string("QSB1\0", 5)}});
+
+    const CommandResult result = Lint(game.path());
+    EXPECT_EQ(result.out,
+              "main.iet:2: error: label not found: end in ch2.iet\n"
+              "broken.iet:1: error: damaged compiled script: truncated header\n"
+              "ch2.iet:2: error: unknown tag or undefined macro: zap\n");
+    EXPECT_EQ(result.exitCode, 1);
 }
 
 TEST(Lint, BadCommandLinesAndUnreadableGames)

@@ -21,6 +21,7 @@
 #include "fs/file_name.h"
 #include "fs/pack_file.h"
 #include "platform/platform.h"
+#include "script/compiled_script.h"
 #include "script/script_loader.h"
 #include "script/tag_names.h"
 #include "vars/compute.h"
@@ -124,6 +125,7 @@ constexpr CResourceParam kResourceParams[] = {
     {"glyph", "layer", Resource::Image},
     {"glyph", "rplayer", Resource::Image},
     {"avoid", "file", Resource::Image},
+    {"lyedit", "file", Resource::Image},  // the picture blend draws over the layer
     {"splay", "file", Resource::Sound},
     {"sfadein", "file", Resource::Sound},
     {"sxfade", "file", Resource::Sound},
@@ -219,7 +221,8 @@ private:
     static std::string Key(const std::string& name) { return Lower(EngineName(name)); }
 
     // Loads a script as the engine's LoadScript does (name, then name.iet).
-    // Null when neither opens.
+    // Null when neither opens; a script that opens but cannot be read, or a
+    // damaged compiled one, is kept with that finding.
     CScript* Load(const std::string& requested)
     {
         const std::string name = EngineName(requested);
@@ -228,14 +231,24 @@ private:
             if (it != m_scripts.end()) return it->second.get();
         }
         if (m_missing.count(Key(name))) return nullptr;
+        // The loader's own order: the name, then the name with .iet.
         auto script = std::make_unique<CScript>();
-        if (m_loader.Load(name, script->name, script->loaded)) {
-            m_missing.insert(Key(name));
-            return nullptr;
-        }
         CQuorvelPackFile file;
-        if (!file.Open(script->name)) file.ReadAll(script->bytes);
-        script->compiled = script->bytes.size() >= 5 && script->bytes.compare(0, 3, "QSB") == 0 && script->bytes[4] == 0;
+        script->name = name;
+        if (file.Open(script->name)) {
+            script->name = name + ".iet";
+            if (file.Open(script->name)) {
+                m_missing.insert(Key(name));
+                return nullptr;
+            }
+        }
+        std::string reason;
+        if (file.ReadAll(script->bytes)) {
+            script->findings.push_back({1, Level::Error, "the script cannot be read"});
+        } else if (m_loader.LoadFromMemory(script->bytes, script->loaded, &reason)) {
+            script->findings.push_back({1, Level::Error, "damaged compiled script: " + reason});
+        }
+        script->compiled = CCompiledScript::IsCompiled(script->bytes);
         CScript* kept = script.get();
         m_scripts[Key(kept->name)] = std::move(script);
         m_order.push_back(kept);
