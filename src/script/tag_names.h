@@ -1,7 +1,7 @@
 // The names of every tag the engine registers, in its registration order. The
 // engine's tag table pairs each with its handler; tools that check scripts
-// without running them (quorvel-lint) read the names from here, and a test
-// keeps the two lists equal.
+// without running them (quorvel-lint) read the names from here. The table
+// fails to build when this list differs from its own.
 #pragma once
 
 #include <string_view>
