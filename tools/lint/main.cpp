@@ -158,7 +158,7 @@ bool EndsTheWay(const std::string& tag)
 
 class CLint {
 public:
-    CLint(std::string prefix) : m_prefix(std::move(prefix)) {}
+    explicit CLint(std::string prefix) : m_prefix(std::move(prefix)) {}
 
     int Run()
     {
@@ -172,7 +172,8 @@ public:
         for (const std::string& name : GameScriptFiles()) Load(name);
         for (size_t i = 0; i < m_order.size(); ++i) FollowReferences(*m_order[i]);
         CollectMacros();
-        for (CScript* script : m_order) Check(*script);
+        // By index: a check may still find a script, which is then checked too.
+        for (size_t i = 0; i < m_order.size(); ++i) Check(*m_order[i]);
         return Report();
     }
 
@@ -207,7 +208,7 @@ private:
         for (fs::recursive_directory_iterator it(".", error), end; !error && it != end; it.increment(error)) {
             if (!it->is_regular_file(error)) continue;
             const std::string path = it->path().lexically_relative(".").generic_string();
-            if (Lower(path).size() > 4 && EndsWith(Lower(path), ".iet")) names.push_back(EngineName(path));
+            if (EndsWith(Lower(path), ".iet")) names.push_back(EngineName(path));
         }
         std::sort(names.begin(), names.end());
         std::vector<std::string> members;
