@@ -161,6 +161,12 @@ TEST(Lint, ScriptBytesMustFitTheCharacterSet)
          "main.iet:2: error: the script is written in UTF-8, but system.ini has no CHARSET=utf-8\n", 1},
         {"Shift_JIS script without CHARSET",
          {{"system.ini", "[WINDOWS]\nWIDTH=640\n"}, {"main.iet", "[wait time=1]\n\x82\xb1\x82\xf1\n"}}, "", 0},
+        {"a Shift_JIS game's tag names are shown in UTF-8",
+         {{"system.ini", "[WINDOWS]\nWIDTH=640\n"}, {"main.iet", "[\x82\xa0]\n"}},
+         "main.iet:1: error: unknown tag or undefined macro: あ\n", 1},
+        {"a Shift_JIS game's parser messages are shown in UTF-8",
+         {{"system.ini", "[WINDOWS]\nWIDTH=640\n"}, {"main.iet", "\x82\xa0\n[/loop]\n"}},
+         "main.iet:2: error: /loop に対応する loop が見つかりません。\n", 1},
         {"invalid UTF-8 with CHARSET=utf-8", {{"main.iet", "「はい」\n\x82\xb1\x82\xf1\n"}},
          "main.iet:2: error: the bytes are not valid UTF-8, but system.ini sets CHARSET=utf-8\n", 1},
     });

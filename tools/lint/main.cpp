@@ -337,7 +337,7 @@ private:
         if (std::find(std::begin(kEngineTagNames), std::end(kEngineTagNames), name) != std::end(kEngineTagNames)) return;
         if (m_macros.count(name)) return;
         if (m_tagTable && m_tagTable->GetSections().count(name)) return;
-        script.findings.push_back({block.line, Level::Error, "unknown tag or undefined macro: " + name});
+        script.findings.push_back({block.line, Level::Error, "unknown tag or undefined macro: " + Shown(name)});
     }
 
     void CheckExpressions(CScript& script, const CScriptBlock& block)
