@@ -52,7 +52,7 @@ bool CScriptLoader::LoadFromMemory(std::string_view bytes, CLoadedScript& script
     parser.Parse();
     CLoadedScript loaded;
     parser.TakeResult(loaded.blocks, loaded.labels, loaded.errors);
-    if (m_rule == CScriptParser::CharRule::ShiftJis && LooksLikeUtf8(bytes))
+    if (m_noteUtf8 && m_rule == CScriptParser::CharRule::ShiftJis && LooksLikeUtf8(bytes))
         // Errors are in the script character set, here Shift_JIS.
         loaded.errors.insert(loaded.errors.begin(),
                              platform::Utf8ToShiftJis("(1): スクリプトは UTF-8 で書かれているようですが、"
