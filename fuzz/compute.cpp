@@ -30,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Every variable an expression creates is a name written in its text.
     if (store.size() > before + text.size()) std::abort();
     store.evaluateParameter(text);
+    // A text the form check refuses never evaluates to a value.
+    if (!store.isWellFormed(text) && !store.evaluate(text).empty()) std::abort();
     if (store.getInt("i") != 3 || store.getString("s") != "abc" || store.getString("x") != "01") std::abort();
     return 0;
 }

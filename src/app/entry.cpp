@@ -1,6 +1,7 @@
 // The process entry: command line, folders, pack path, configuration, screen
 // saver starts, the save folder, and the start-up report.
 #include "app/entry.h"
+#include "app/new_game.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,6 +46,7 @@ const char* const kUsage =
     "    -audio FILE         write everything the run played as a WAV file\n"
     "    -seed N             seed the random generator\n"
     "    -quiet              do not show script errors on the terminal (written after the game folder)\n"
+    "  -new FOLDER         write a small starting game into FOLDER, and exit\n"
     "  -fsr                force the software renderer\n"
     "  /s, /p N            screen-saver start and preview\n"
     "  -h, --help          print this text\n"
@@ -366,6 +368,21 @@ int QuorvelMain(int argc, char* argv[])
             std::fputs(kUsage, stdout);
             return 0;
         }
+    }
+    // -new FOLDER writes a starting game and starts nothing.
+    for (size_t i = 0; i < given.size(); ++i) {
+        if (given[i] != "-new") continue;
+        if (i + 1 >= given.size()) {
+            std::fputs("quorvel: -new wants the folder to write the game into\n", stderr);
+            return 2;
+        }
+        std::string error;
+        if (WriteNewGame(MakeAbsolute(given[i + 1]), error)) {
+            std::fprintf(stderr, "quorvel: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("A new game is in %s: play it with  quorvel %s\n", given[i + 1].c_str(), given[i + 1].c_str());
+        return 0;
     }
     const StringMap arguments = ParseCommandLine(MakeRawCommandLine(given));
     const bool info = arguments.count("info") != 0;

@@ -5,6 +5,8 @@ namespace quorvel {
 CScriptTable::CScriptTable(const CTagTable& tags, std::function<void(const std::string& line)> logError)
     : m_tags(tags), m_logError(std::move(logError))
 {
+    // A UTF-8 script in a game without CHARSET=utf-8 would show garbled text.
+    m_loader.SetNoteUtf8(true);
 }
 
 std::shared_ptr<const CScript> CScriptTable::Find(const std::string& name) const

@@ -31,6 +31,9 @@ public:
 
     void SetCharRule(CharRule rule) { m_rule = rule; }
     CharRule GetCharRule() const { return m_rule; }
+    // Whether a Shift_JIS load of text that reads as UTF-8 adds an error on
+    // line 1 (the engine's loads do; the lint says it its own way).
+    void SetNoteUtf8(bool note) { m_noteUtf8 = note; }
 
     // Opens name through CQuorvelPackFile, or name + ".iet" when name does not
     // open, and reads it: a compiled script by its magic, else source text.
@@ -51,6 +54,7 @@ public:
 
 private:
     CharRule m_rule;
+    bool m_noteUtf8 = false;
     bool m_tagTableRead = false;
     std::shared_ptr<const CIni> m_tagTable;
 };

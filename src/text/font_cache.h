@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "text/font_renderer.h"
@@ -54,6 +56,14 @@ public:
     // the name was not read yet.
     const bool* RenderedFontIsUtf16(const std::string& name) const;
     void SetRenderedFontIsUtf16(const std::string& name, bool utf16) { m_rftUtf16[name] = utf16; }
+    // A face (and size) no font source could open: its text is not drawn.
+    // Each is noted once, for the engine to report.
+    void NoteUnknownFace(const std::string& face, uint8_t size)
+    {
+        if (m_unknownFaces.emplace(face, size).second) m_newUnknownFaces.push_back(face);
+    }
+    // The faces noted since the last call.
+    std::vector<std::string> TakeNewUnknownFaces() { return std::exchange(m_newUnknownFaces, {}); }
 
     // ---- glyph images ----
     using CKey = CFontRenderer::CKey;
@@ -92,6 +102,8 @@ private:
     std::unordered_map<std::string, std::string> m_installedFiles;
     std::shared_ptr<CFreeTypeFont::CMissingFiles> m_missing;
     std::map<std::string, bool> m_rftUtf16;
+    std::set<std::pair<std::string, uint8_t>> m_unknownFaces;
+    std::vector<std::string> m_newUnknownFaces;
     std::unordered_map<CKey, CClippedSurface, KeyHash> m_glyphs;
     std::map<int32_t, CFontRenderer::CAtlas> m_atlases;
     uint64_t m_allocatedBytes = 0;

@@ -74,6 +74,7 @@ bool CFontRenderer::setFont(const std::string& face, uint8_t size, bool bold, bo
             return false;
         }
     }
+    if (!face.empty() && size != 0) m_fonts->NoteUnknownFace(face, size);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/quorvel.h"
+#include "text/font_cache.h"
 #include "config/ini.h"
 #include "layer/stage.h"
 #include "layer/easing.h"
@@ -160,6 +161,9 @@ void TagPrint(CQuorvel& engine, const CScriptBlock& block, bool replaying)
     size_t stop = 0;
     const int32_t result = engine.MessageLayers().Current().addText(data, stop);
     engine.Stage().Scene().noteChange();
+    // Text in a face no font has is not drawn: say so once per face.
+    for (const std::string& face : engine.Fonts().TakeNewUnknownFaces())
+        engine.TagErrorScriptText(1, block, engine.ScriptText("指定されたフォントが見つかりません: ") + face);
     if (result == -2) {
         const std::string rest = data.substr(stop);
         WarnWithText(engine, block, kOverflow, rest);

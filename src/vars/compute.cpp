@@ -139,12 +139,14 @@ bool CCompute::apply(Op op, Node& left, const Node& right)
         switch (op) {
         case Mul: result = Wrap(ua * ub); break;
         case Div:
+            if (b == 0 && m_checkingForm) break;
             if (b == 0) return false;
             // INT_MIN / -1 has no 32-bit quotient; it wraps to INT_MIN as the
             // negation of INT_MIN does.
             result = b == -1 ? Wrap(0u - ua) : a / b;
             break;
         case Mod:
+            if (b == 0 && m_checkingForm) break;
             if (b == 0) return false;
             result = b == -1 ? 0 : a % b;
             break;
@@ -357,6 +359,15 @@ std::string CCompute::evaluateParameter(std::string_view value, bool* failed)
         if (failed && !blank && m_lastFailed) *failed = true;
     }
     return result;
+}
+
+bool CCompute::isWellFormed(std::string_view text)
+{
+    if (text.find_first_not_of(" \t") == std::string_view::npos) return true;
+    m_checkingForm = true;
+    evaluate(text);
+    m_checkingForm = false;
+    return !m_lastFailed;
 }
 
 }  // namespace quorvel

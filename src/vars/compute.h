@@ -44,6 +44,12 @@ public:
     // in the expression, a division by zero), which gives the empty string.
     std::string evaluateParameter(std::string_view value, bool* failed = nullptr);
 
+    // Whether text reads as an expression, whatever the variables hold: a
+    // division by zero counts as well formed here, since another value could
+    // make it good. Blank text is well formed (it evaluates to the empty
+    // string on purpose). Names read are created as evaluate creates them.
+    bool isWellFormed(std::string_view text);
+
     // Adds a character that opens and closes string literals (the engine adds
     // the apostrophe at start-up).
     void registerQuoteChar(char c) { m_quoteChars.insert(static_cast<uint8_t>(c)); }
@@ -57,6 +63,8 @@ protected:
     ScriptCharset m_charset = ScriptCharset::ShiftJis;
     // Whether the last evaluate failed.
     bool m_lastFailed = false;
+    // Set by isWellFormed: a zero divisor gives 0 instead of failing.
+    bool m_checkingForm = false;
 
 private:
     enum Op : uint8_t { None, Mul, Div, Mod, Add, Sub, Less, Greater, LessEq, GreaterEq, Equal, NotEqual, And, Or };

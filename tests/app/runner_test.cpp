@@ -351,5 +351,23 @@ TEST_F(Runner, MistakesThatUsedToBeSilentAreReported)
     EXPECT_EQ(game.Log(), std::vector<std::string>{"main.iet(8): [return] 戻り先がないため、ゲームを終了します。ハンドラには call=1 が必要です。"});
 }
 
+TEST_F(Runner, AUtf8ScriptInAGameWithoutCharsetSaysSo)
+{
+    Write("main.iet", "こんにちは、世界。\n[stop]\n");
+    CEngineHarness& game = Game({{"ini.Charset", "Shift_JIS"}});
+    game.Frame();
+    ASSERT_FALSE(game.Log().empty());
+    EXPECT_EQ(platform::ShiftJisToUtf8(game.Log()[0]),
+              "main.iet(1): スクリプトは UTF-8 で書かれているようですが、system.ini に CHARSET=utf-8 がありません。");
+}
+
+TEST_F(Runner, TextInAFaceNoFontHasIsReportedOncePerFace)
+{
+    Write("main.iet", "[font face=\"ＭＳ ゴスック\" size=20]\nいち\nに\n[stop]\n");
+    CEngineHarness& game = Game();
+    game.Frame();
+    EXPECT_EQ(game.Log(), std::vector<std::string>{"main.iet(2): [print data=\"いち\"] 指定されたフォントが見つかりません: ＭＳ ゴスック"});
+}
+
 }  // namespace
 }  // namespace quorvel::test

@@ -170,6 +170,33 @@ TEST(Compute, ParametersEvaluateOncePerDollar)
     for (const auto& c : cases) EXPECT_EQ(store.evaluateParameter(c.expression), c.value) << c.expression;
 }
 
+// The form check used by tools: a division by a variable that happens to be 0
+// is still an expression, a dangling operator is not (the evaluator closes
+// parentheses left open, so they are no mistake to it).
+TEST(Compute, FormCheckIgnoresValuesButNotMistakes)
+{
+    const struct {
+        const char* text;
+        bool wellFormed;
+    } cases[] = {
+        {"1+2", true}, {"a/b", true}, {"10%n", true}, {"x==1 && (y<2 || z)", true}, {"'text'+a", true},
+        {"", true}, {"  ", true}, {"1+", false}, {"*3", false}, {"a==", false},
+        {"'open", false},
+    };
+    for (const auto& c : cases) {
+        CQuorvelVariables store;
+        store.registerQuoteChar('\'');
+        EXPECT_EQ(store.isWellFormed(c.text), c.wellFormed) << c.text;
+    }
+    // The check leaves evaluation as it was: a real division by zero fails.
+    CQuorvelVariables store;
+    store.isWellFormed("1/0");
+    EXPECT_EQ(store.evaluate("1/0"), "");
+    bool failed = false;
+    store.evaluateParameter("$1/0", &failed);
+    EXPECT_TRUE(failed);
+}
+
 TEST(Compute, DeepNestingNeedsNoStack)
 {
     CQuorvelVariables store;
