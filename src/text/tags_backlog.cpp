@@ -197,11 +197,8 @@ void TagBacklog(CQuorvel& engine, const CScriptBlock& block, bool /*replaying*/)
         }
     }
     CScriptBlock& companion = settings.companions[engine.MessageLayers().CurrentName()];
-    companion = CScriptBlock("layer");
-    if (block.Has("layer")) {
-        companion.params["set"] = "1";
-        companion.params["path"] = block.Get("layer");
-    }
+    companion = block.Has("layer") ? CScriptBlock("layer", {{"set", "1"}, {"path", block.Get("layer")}})
+                                   : CScriptBlock("layer");
     if (block.Has("hide")) {
         settings.hideSet.clear();
         const Encoding charset = engine.ScriptCharset() == 2 ? Encoding::Utf8 : Encoding::ShiftJis;
