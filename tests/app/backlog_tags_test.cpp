@@ -5,7 +5,7 @@
 // reset, and a slot saved with its backlog and loaded.
 #include <gtest/gtest.h>
 
-#include "app/engine_harness.h"
+#include "app/rft_text_game.h"
 #include "app/save_data.h"
 #include "layer/quorvel_layer.h"
 #include "layer/stage.h"
@@ -22,29 +22,8 @@
 namespace quorvel::test {
 namespace {
 
-const char* const kPreamble = "[fontdefault face=fx rubyface=fx size=10 rubysize=8 width=45 height=40][fontinit]\n";
-
-class BacklogTags : public ::testing::Test {
+class BacklogTags : public RftTextGame {
 protected:
-    void SetUp() override
-    {
-        std::map<uint32_t, std::vector<uint8_t>> records;
-        for (uint32_t code = '0'; code <= '9'; ++code) records[code] = GreyPng(10, 10);
-        for (uint32_t code = 'A'; code <= 'Z'; ++code) records[code] = GreyPng(10, 10);
-        WriteFile(m_dir / "fx_10.rft", CRenderedFontFile::Build(1, false, records));
-        WriteFile(m_dir / "fx_8.rft", CRenderedFontFile::Build(1, false, records));
-    }
-
-    CEngineHarness& Game(const std::string& script)
-    {
-        WriteFile(m_dir / "main.iet", std::string(kPreamble) + script);
-        m_game.reset();
-        m_game = std::make_unique<CEngineHarness>(m_dir.path(),
-                                                  std::map<std::string, std::string>{{"ini.Charset", "UTF-8"}});
-        EXPECT_FALSE(m_game->Start());
-        m_game->Frame();
-        return *m_game;
-    }
     // The role's frame, then one more: an event block the role set off
     // runs as a subroutine from the next frame.
     void Press(int role)
@@ -61,8 +40,6 @@ protected:
         return layer ? layer->charCount() : -1;
     }
 
-    TempDir m_dir;
-    std::unique_ptr<CEngineHarness> m_game;
 };
 
 TEST_F(BacklogTags, RpRecordsPagesThatTheVarFunctionsShow)

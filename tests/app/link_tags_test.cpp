@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "app/engine_harness.h"
+#include "app/rft_text_game.h"
 #include "support/test_support.h"
 #include "text/glyph_fixtures.h"
 #include "text/linkable_text_layer.h"
@@ -17,32 +17,8 @@
 namespace quorvel::test {
 namespace {
 
-// Letters and digits 10 pixels wide from .rft files of the game: two lines
-// of four fit the text area.
-const char* const kPreamble = "[fontdefault face=fx rubyface=fx size=10 rubysize=8 width=45 height=40][fontinit]\n";
-
-class LinkTags : public ::testing::Test {
+class LinkTags : public RftTextGame {
 protected:
-    void SetUp() override
-    {
-        std::map<uint32_t, std::vector<uint8_t>> records;
-        for (uint32_t code = '0'; code <= '9'; ++code) records[code] = GreyPng(10, 10);
-        for (uint32_t code = 'A'; code <= 'Z'; ++code) records[code] = GreyPng(10, 10);
-        WriteFile(m_dir / "fx_10.rft", CRenderedFontFile::Build(1, false, records));
-        WriteFile(m_dir / "fx_8.rft", CRenderedFontFile::Build(1, false, records));
-    }
-
-    CEngineHarness& Game(const std::string& script)
-    {
-        WriteFile(m_dir / "main.iet", std::string(kPreamble) + script);
-        m_game.reset();
-        m_game = std::make_unique<CEngineHarness>(m_dir.path(),
-                                                  std::map<std::string, std::string>{{"ini.Charset", "UTF-8"}});
-        EXPECT_FALSE(m_game->Start());
-        m_game->Frame();
-        return *m_game;
-    }
-
     CLinkableTextLayer& Text() { return m_game->engine().MessageLayers().Current(); }
     const std::vector<CScriptBlock>& Recorded()
     {
@@ -72,8 +48,6 @@ protected:
             log.begin(), log.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
     }
 
-    TempDir m_dir;
-    std::unique_ptr<CEngineHarness> m_game;
 };
 
 TEST_F(LinkTags, APageRecordsItsLinksWithTheFileTheyLeadInto)

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/engine_harness.h"
+#include "app/rft_text_game.h"
 #include "gfx/surface.h"
 #include "layer/stage.h"
 #include "support/png_file.h"
@@ -21,22 +21,14 @@
 namespace quorvel::test {
 namespace {
 
-// Every message layer of these games uses the face "fx": glyphs 10 pixels
-// wide from .rft files in the game folder, so no installed font decides a
-// layout. A line is size + rubysize = 18 pixels thick, so two lines fit in a
-// height of 40 and four characters in a width of 45.
+// Every message layer of these games uses the face "fx" (app/rft_text_game.h).
 const char* const kFace = "[fontdefault face=fx rubyface=fx size=10 rubysize=8 width=45 height=40]";
-const char* const kPreamble = "[fontdefault face=fx rubyface=fx size=10 rubysize=8 width=45 height=40][fontinit]\n";
 
-class MessageTags : public ::testing::Test {
+class MessageTags : public RftTextGame {
 protected:
     void SetUp() override
     {
-        std::map<uint32_t, std::vector<uint8_t>> records;
-        for (uint32_t code = '0'; code <= '9'; ++code) records[code] = GreyPng(10, 10);
-        for (uint32_t code = 'A'; code <= 'Z'; ++code) records[code] = GreyPng(10, 10);
-        WriteFile(m_dir / "fx_10.rft", CRenderedFontFile::Build(1, false, records));
-        WriteFile(m_dir / "fx_8.rft", CRenderedFontFile::Build(1, false, records));
+        RftTextGame::SetUp();
 
         // A 2 x 2 opaque image for the click-wait glyph.
         CSurface image;
@@ -90,8 +82,6 @@ protected:
         return layer ? layer->object.get() : nullptr;
     }
 
-    TempDir m_dir;
-    std::unique_ptr<CEngineHarness> m_game;
 };
 
 // ---- fonts --------------------------------------------------------------------------------
