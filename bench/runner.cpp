@@ -52,9 +52,10 @@ private:
     std::unique_ptr<CQuorvel> m_engine;
 };
 
-// Each pass of the loop runs three blocks: loop, the body, the generated jump
-// back to the loop.
-void RunLoop(benchmark::State& state, const std::string& script, int blocksPerPass)
+// Starts the game afresh and runs it to its end in one frame, once per
+// iteration; items counts what one run does. In the loops each pass runs
+// three blocks: loop, the body, the generated jump back to the loop.
+void RunToEndInOneFrame(benchmark::State& state, const std::string& script, int64_t items)
 {
     CBenchGame game(script);
     uint32_t time = 1000;
@@ -65,21 +66,21 @@ void RunLoop(benchmark::State& state, const std::string& script, int blocksPerPa
         }
         game.engine().Update(time += 16);
         if (game.engine().Runner().Status() != CCaret::STATUS_ENDED) {
-            state.SkipWithError("the loop did not run to its end in one frame");
+            state.SkipWithError("the game did not run to its end in one frame");
             return;
         }
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kIterations) * blocksPerPass);
+    state.SetItemsProcessed(state.iterations() * items);
 }
 
 void LoopWithVar(benchmark::State& state)
 {
-    RunLoop(state,
+    RunToEndInOneFrame(state,
             "[var name=f.i data=0]\n"
             "[loop estimate=\"$f.i<" + std::to_string(kIterations) + "\"]\n"
             "[var name=f.i data=$f.i+1]\n"
             "[/loop]\n",
-            3);
+            int64_t{kIterations} * 3);
 }
 BENCHMARK(LoopWithVar)->Unit(benchmark::kMillisecond);
 
@@ -90,14 +91,14 @@ void LoopWithTagFilter(benchmark::State& state)
 {
     const std::string filter = state.range(0) == 0 ? "{ print = function() return 1 end }"
                                                    : "{ var = function(host, p) return 0 end }";
-    RunLoop(state,
+    RunToEndInOneFrame(state,
             "[lua]\nfunction install(host) host:setTagFilter(" + filter + ") end\n[/lua]\n"
             "[calllua function=install]\n"
             "[var name=f.i data=0]\n"
             "[loop estimate=\"$f.i<" + std::to_string(kIterations) + "\"]\n"
             "[var name=f.i data=$f.i+1]\n"
             "[/loop]\n",
-            3);
+            int64_t{kIterations} * 3);
 }
 BENCHMARK(LoopWithTagFilter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -106,24 +107,13 @@ BENCHMARK(LoopWithTagFilter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void ManyLayers(benchmark::State& state)
 {
     constexpr int kLayers = 10000;
-    CBenchGame game("[var name=f.i data=0]\n"
-                    "[loop estimate=\"$f.i<" + std::to_string(kLayers) + "\"]\n"
-                    "[lyc id=$f.i width=1 height=1 color=336699]\n"
-                    "[var name=f.i data=$f.i+1]\n"
-                    "[/loop]\n");
-    uint32_t time = 1000;
-    for (auto _ : state) {
-        if (game.engine().Start(true)) {
-            state.SkipWithError("the boot script did not load");
-            return;
-        }
-        game.engine().Update(time += 16);
-        if (game.engine().Runner().Status() != CCaret::STATUS_ENDED) {
-            state.SkipWithError("the layers were not made in one frame");
-            return;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kLayers);
+    RunToEndInOneFrame(state,
+                       "[var name=f.i data=0]\n"
+                       "[loop estimate=\"$f.i<" + std::to_string(kLayers) + "\"]\n"
+                       "[lyc id=$f.i width=1 height=1 color=336699]\n"
+                       "[var name=f.i data=$f.i+1]\n"
+                       "[/loop]\n",
+                       kLayers);
 }
 BENCHMARK(ManyLayers)->Unit(benchmark::kMillisecond);
 
