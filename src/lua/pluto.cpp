@@ -33,6 +33,20 @@ namespace quorvel {
 
 namespace {
 
+// Pushes the table of chunk sources (chunk name -> text), made on first use.
+void PushSourcesTable(lua_State* L)
+{
+    lua_pushstring(L, kPlutoSourcesKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushstring(L, kPlutoSourcesKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+}
+
 using namespace pluto;
 
 constexpr char kWorkMetatable[] = "quorvel.pluto.work";
@@ -720,15 +734,7 @@ private:
     void rememberSource(int textIndex, int nameIndex)
     {
         if (lua_rawequal(L, textIndex, nameIndex)) return;
-        lua_pushstring(L, kPlutoSourcesKey);
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        if (!lua_istable(L, -1)) {
-            lua_pop(L, 1);
-            lua_newtable(L);
-            lua_pushstring(L, kPlutoSourcesKey);
-            lua_pushvalue(L, -2);
-            lua_rawset(L, LUA_REGISTRYINDEX);
-        }
+        PushSourcesTable(L);
         lua_pushvalue(L, nameIndex);
         lua_rawget(L, -2);
         bool listed = !lua_isnil(L, -1);
@@ -883,15 +889,7 @@ void OpenPluto(lua_State* L)
 
 void RememberSource(lua_State* L, const std::string& chunkName, std::string_view text)
 {
-    lua_pushstring(L, kPlutoSourcesKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushstring(L, kPlutoSourcesKey);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
+    PushSourcesTable(L);
     lua_pushlstring(L, chunkName.data(), chunkName.size());
     lua_pushlstring(L, text.data(), text.size());
     lua_rawset(L, -3);
